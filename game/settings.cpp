@@ -1,0 +1,97 @@
+#include "game/settings.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "game/menus.h"
+#include "game/tumblix.h"
+
+setuptype setup[2];
+
+namespace {
+
+const setuptype defaults[2] = {
+    {0, 1, 1, 0, 4, 0, 0, {{0, 75}, {0, 77}, {0, 72}, {0, 80}, {13, 0}}},
+    {0, 0, 0, 0, 4, 1, 1, {{65, 0}, {68, 0}, {83, 0}, {88, 0}, {9, 0}}},
+};
+
+}  // namespace
+
+void loadsetup()
+{
+    if (std::FILE* file = std::fopen("TUMBLIX.SET", "rb")) {
+        // A short file fills the records as far as it goes; the rest stays as it was.
+        unsigned char* bytes = reinterpret_cast<unsigned char*>(setup);
+        for (std::size_t i = 0; i < sizeof setup; ++i) {
+            const int byte = std::fgetc(file);
+            if (byte == EOF) {
+                break;
+            }
+            bytes[i] = static_cast<unsigned char>(byte);
+        }
+        if (std::ferror(file) != 0) {
+            std::memcpy(setup, defaults, sizeof setup);  // there but unreadable: play, leave it be
+        }
+        std::fclose(file);
+        return;
+    }
+    std::memcpy(setup, defaults, sizeof setup);
+    if (std::FILE* file = std::fopen("TUMBLIX.SET", "wb")) {
+        std::fwrite(setup, sizeof setup, 1, file);
+        std::fclose(file);
+    }
+}
+
+void setsetup()
+{
+    static const char* const entries[6] = {
+        "Define Player 1 Keys",          "Define Player 2 Keys",          "Calibrate Player 1 Joystick",
+        "Define 1 Player Game Settings", "Define 2 Player Game Settings", "Back To Main Menu",
+    };
+    for (;;) {
+        for (int i = 0; i < 6; ++i) {
+            std::strcpy(sel[i], entries[i]);
+        }
+        const int choice = menu("SETUP MENU", 6);
+        if (choice == 0 || choice == 1) {
+            setkeys(choice + 1);
+        } else if (choice == 5) {
+            return;
+        }
+    }
+}
+
+void setkeys(int) {}
+
+void initplayer(int p)
+{
+    if (p < 0 || p > 2) {
+        return;
+    }
+    const setuptype& from = setup[p == 0 ? 0 : 1];
+    playertype& to = player[p == 0 ? 0 : p - 1];
+    to.score = 0;
+    // A first level the tables do not have starts the game at the first level.
+    to.level = from.flevel >= 0 && from.flevel <= 9 ? from.flevel : 0;
+    to.rows = rows[to.level];
+    to.bucks = 0;
+    to.max = wellheight;
+    to.lower = from.lower;
+    to.next = from.next;
+    to.set = from.set;
+    to.speed = from.speed;
+    bgscore[p == 0 ? 0 : p - 1] = 0;
+}
+
+char getcom(unsigned char ch1, unsigned char ch2, int player)
+{
+    if (ch1 == 0 && ch2 == 0) {
+        return comnone;  // no key: an unassigned (0, 0) entry, as a short file leaves, is no key either
+    }
+    for (char i = 0; i < 5; ++i) {
+        if (setup[player].key[static_cast<int>(i)][0] == ch1 && setup[player].key[static_cast<int>(i)][1] == ch2) {
+            return i;
+        }
+    }
+    return comnone;
+}

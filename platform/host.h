@@ -1,0 +1,37 @@
+#pragma once
+// What a host gives the emulated PC: its time, its keys and a place to show the picture.
+// The PC calls a host only where the game waits or polls, and where it draws for a long time
+// without either, so that is where a host pumps its events, presents and sleeps.
+
+#include <cstdint>
+
+namespace pc {
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // Nanoseconds since the local midnight of the day the program started; never goes back.
+    virtual std::uint64_t now() = 0;
+    // Calendar time in seconds since 1970.
+    virtual std::int64_t calendar() = 0;
+    // Take waiting input into the key buffer and present the picture if it is due. Returns soon.
+    virtual void poll() = 0;
+    // Let up to `microseconds` pass without using the processor; may return early when a key arrives.
+    virtual void idle(std::uint32_t microseconds) = 0;
+    // Block until the key buffer holds a key.
+    virtual void waitkey() = 0;
+    // The video mode has just been set: 0x13 graphics, 3 text.
+    virtual void modeset(int mode) = 0;
+    // Many pixels have changed since the host last had control; it may present and pace the drawing.
+    virtual void drawing() {}
+    // The display start is about to move; the host may first show the picture where it stands.
+    virtual void displaymoving() {}
+};
+
+// Thrown from a host's call to end the program at once with `status` (window closed, script done).
+struct HostStop {
+    int status;
+};
+
+}  // namespace pc

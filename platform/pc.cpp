@@ -1,0 +1,212 @@
+#include "platform/pc.h"
+
+#include "platform/host.h"
+#include "platform/keyboard.h"
+#include "platform/pit.h"
+#include "platform/random.h"
+#include "platform/vga.h"
+
+namespace pc {
+
+namespace {
+
+// A busy loop that polls the keyboard without waiting in between is given this much rest per poll.
+constexpr std::uint32_t pollrest = 10000;
+
+struct Machine {
+    Host* host = nullptr;
+    unsigned char window[windowsize] = {};
+    unsigned char mode = 3;
+    Vga vga;
+    Pit pit;
+    KeyBuffer keys;
+    Random random;
+    volatile std::uint32_t ticks = 0;
+    std::uint64_t changes = 0;
+    unsigned pacing = 0;
+    unsigned sincehost = 0;  // pixels changed since the host last had control
+    bool polled = false;     // kbhit found nothing and no wait has come since
+};
+
+Machine machine;
+
+Host& host()
+{
+    machine.sincehost = 0;
+    return *machine.host;
+}
+
+std::uint64_t counts()
+{
+    const std::uint64_t now = pitcounts(host().now());
+    machine.ticks = tickcount(now);
+    return now;
+}
+
+}  // namespace
+
+void setvideomode(unsigned char mode)
+{
+    machine.mode = mode;
+    if (mode == 0x13) {
+        for (auto& byte : machine.window) {
+            byte = 0;
+        }
+        vgareset(machine.vga);
+    }
+    ++machine.changes;
+    host().modeset(mode);
+}
+
+unsigned char peek(unsigned offset)
+{
+    return machine.window[offset % windowsize];
+}
+
+void poke(unsigned offset, unsigned char value)
+{
+    unsigned char& byte = machine.window[offset % windowsize];
+    if (byte == value) {
+        return;
+    }
+    byte = value;
+    ++machine.changes;
+    if (machine.pacing != 0 && ++machine.sincehost >= machine.pacing) {
+        host().drawing();
+    }
+}
+
+void outportb(unsigned port, unsigned char value)
+{
+    switch (port) {
+    case 0x43:
+        pitcontrol(machine.pit, value, counts());
+        break;
+    case 0x40:
+        pitwrite(machine.pit, value);
+        break;
+    case 0x3D4:
+        if (value == 0x0D || value == 0x0C) {
+            host().displaymoving();
+        }
+        vgaout(machine.vga, static_cast<std::uint16_t>(port), value);
+        break;
+    case 0x3D5:
+    case 0x3C0:
+        vgaout(machine.vga, static_cast<std::uint16_t>(port), value);
+        ++machine.changes;
+        break;
+    default:
+        break;
+    }
+}
+
+unsigned char inportb(unsigned port)
+{
+    if (port == 0x40) {
+        return pitread(machine.pit, pitcounts(host().now()));
+    }
+    return vgain(machine.vga, static_cast<std::uint16_t>(port));
+}
+
+void disable() {}
+
+void enable()
+{
+    counts();
+}
+
+const volatile std::uint32_t* tickcountaddress()
+{
+    return &machine.ticks;
+}
+
+int kbhit()
+{
+    host().poll();
+    if (keywaiting(machine.keys)) {
+        machine.polled = false;
+        return 1;
+    }
+    if (machine.polled) {
+        host().idle(pollrest);
+        host().poll();
+    }
+    machine.polled = true;
+    return keywaiting(machine.keys) ? 1 : 0;
+}
+
+int getch()
+{
+    machine.polled = false;
+    if (!keywaiting(machine.keys)) {
+        host().waitkey();
+    }
+    return keyget(machine.keys);
+}
+
+void idle(std::uint32_t microseconds)
+{
+    machine.polled = false;
+    host().idle(microseconds);
+}
+
+std::int64_t time()
+{
+    return host().calendar();
+}
+
+void srand(std::uint16_t seed)
+{
+    randomseed(machine.random, seed);
+}
+
+int rand()
+{
+    return randomnext(machine.random);
+}
+
+void attach(Host* host)
+{
+    machine.host = host;
+}
+
+unsigned char videomode()
+{
+    return machine.mode;
+}
+
+void shown(unsigned char picture[picturesize])
+{
+    const unsigned start = vgastart(machine.vga);
+    for (unsigned i = 0; i < picturesize; ++i) {
+        picture[i] = machine.window[(start + i) % windowsize];
+    }
+}
+
+std::uint64_t changes()
+{
+    return machine.changes;
+}
+
+bool presskey(std::uint8_t character, std::uint8_t code)
+{
+    return keyput(machine.keys, character, code);
+}
+
+bool keybufferfull()
+{
+    return keyfull(machine.keys);
+}
+
+bool keypending()
+{
+    return keywaiting(machine.keys);
+}
+
+void pacedrawing(unsigned pixels)
+{
+    machine.pacing = pixels;
+}
+
+}  // namespace pc

@@ -1,0 +1,62 @@
+#pragma once
+// The emulated PC that the game talks to: the video window and mode, I/O ports for the VGA and the
+// interval timer, the BIOS tick count, the keyboard buffer, the calendar clock and the C library's
+// random generator. Hosts attach to it to give it time, keys and a screen.
+
+#include <cstdint>
+
+namespace pc {
+
+class Host;
+
+inline constexpr unsigned windowsize = 65536;  // the video window at segment A000
+inline constexpr unsigned screenwidth = 320;
+inline constexpr unsigned screenheight = 200;
+inline constexpr unsigned picturesize = screenwidth * screenheight;
+
+// --- The game's side
+
+// The video BIOS mode set: 0x13 clears the window and resets display start and panning; 3 is text.
+void setvideomode(unsigned char mode);
+// A byte of the video window; offsets are taken modulo 65,536.
+unsigned char peek(unsigned offset);
+void poke(unsigned offset, unsigned char value);
+
+void outportb(unsigned port, unsigned char value);
+unsigned char inportb(unsigned port);
+void disable();
+void enable();
+// The BIOS's 32-bit count of timer ticks since midnight (0040:006C). It is brought up to date when
+// the timer is latched or programmed and when interrupts are enabled.
+const volatile std::uint32_t* tickcountaddress();
+
+// The keyboard as the C library's kbhit and getch see it: a key without a character reads as 0
+// and then its extended code.
+int kbhit();
+int getch();
+// Gives the processor away for up to `microseconds`, for the waits that poll the clock.
+void idle(std::uint32_t microseconds);
+
+// Seconds since 1970.
+std::int64_t time();
+void srand(std::uint16_t seed);
+int rand();
+
+// --- The hosts' side
+
+void attach(Host* host);
+unsigned char videomode();
+// The picture as shown: 64,000 palette indices, row by row, from the display start.
+void shown(unsigned char picture[picturesize]);
+// Grows whenever the shown picture may have changed (a pixel, the display start, the mode).
+std::uint64_t changes();
+// Puts a key into the BIOS buffer; false when the buffer is full.
+bool presskey(std::uint8_t character, std::uint8_t code);
+bool keybufferfull();
+// Whether the game would find a key to read.
+bool keypending();
+// After `pixels` changed pixels without the host having had control, the host's drawing() is
+// called; 0 turns that off.
+void pacedrawing(unsigned pixels);
+
+}  // namespace pc

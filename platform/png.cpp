@@ -1,0 +1,71 @@
+#include "platform/png.h"
+
+#include <png.h>
+
+#include <cstdio>
+
+#include "platform/palette.h"
+
+namespace pc {
+
+namespace {
+
+// libpng reports errors by longjmp, so nothing in here may own a destructor.
+bool encode(std::FILE* file, const unsigned char picture[picturesize])
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) {
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+
+    png_color colours[256];
+    for (unsigned i = 0; i < 256; ++i) {
+        colours[i].red = dac8(vgapalette[i][0]);
+        colours[i].green = dac8(vgapalette[i][1]);
+        colours[i].blue = dac8(vgapalette[i][2]);
+    }
+    png_bytep rows[screenheight];
+    for (unsigned y = 0; y < screenheight; ++y) {
+        rows[y] = const_cast<png_bytep>(picture + y * screenwidth);
+    }
+
+    png_init_io(png, file);
+    png_set_IHDR(png, info, screenwidth, screenheight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, colours, 256);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+bool writepng(const std::string& path, const unsigned char picture[picturesize])
+{
+    const std::string temporary = path + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool encoded = encode(file, picture);
+    // A full disk may only show when the buffer is flushed.
+    const bool closed = std::fclose(file) == 0;
+    if (!encoded || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace pc

@@ -1,0 +1,14 @@
+#pragma once
+// Pictures of the screen as indexed PNG files in the standard palette.
+
+#include <string>
+
+#include "platform/pc.h"
+
+namespace pc {
+
+// Writes the 320 x 200 picture to `path`, through a temporary file so that no half file is left.
+// False, with nothing written, when it cannot.
+bool writepng(const std::string& path, const unsigned char picture[picturesize]);
+
+}  // namespace pc

@@ -1,0 +1,45 @@
+// The program people play: the game in a window.
+
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "game/main.h"
+#include "platform/host.h"
+#include "platform/pc.h"
+#include "platform/sdl/window.h"
+
+namespace {
+
+// The transition draws about 130,000 pixels without a pause; a present every this many pixels
+// spreads it over some thirty refreshes, about half a second.
+constexpr unsigned pixelsperpresent = 4400;
+
+int run()
+{
+    sdl::WindowHost host;
+    pc::attach(&host);
+    pc::pacedrawing(pixelsperpresent);
+    int status = 0;
+    try {
+        status = gamemain();
+    } catch (const pc::HostStop& stop) {
+        status = stop.status;
+    }
+    pc::pacedrawing(0);
+    pc::attach(nullptr);
+    return status;
+}
+
+}  // namespace
+
+int main(int, char*[])
+{
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "tumblix: no display to open a window on (SDL: %s)\n", SDL_GetError());
+        return 1;
+    }
+    const int status = run();
+    SDL_Quit();
+    return status;
+}

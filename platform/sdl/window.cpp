@@ -1,0 +1,521 @@
+#include "platform/sdl/window.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/keyboard.h"
+#include "platform/palette.h"
+#include "platform/png.h"
+
+namespace sdl {
+
+namespace {
+
+constexpr int defaultwidth = 960;
+constexpr int defaultheight = 720;
+constexpr int picturewidth = static_cast<int>(pc::screenwidth);
+constexpr int pictureheight = static_cast<int>(pc::screenheight);
+// A CRT stretched the 320 x 200 mode over a 4:3 tube.
+constexpr int aspectwidth = 4;
+constexpr int aspectheight = 3;
+constexpr int unknownrefreshrate = 60;
+
+std::tm localcalendar(std::time_t seconds)
+{
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
+    localtime_r(&seconds, &local);
+#endif
+    return local;
+}
+
+std::uint64_t nanosecondsoflocalday()
+{
+    using namespace std::chrono;
+    const auto wallclock = system_clock::now();
+    const std::time_t seconds = system_clock::to_time_t(wallclock);
+    const std::tm local = localcalendar(seconds);
+    const auto fraction = std::max(wallclock - system_clock::from_time_t(seconds), system_clock::duration{});
+    const std::uint64_t secondsofday = static_cast<std::uint64_t>(local.tm_hour) * 3600 +
+                                       static_cast<std::uint64_t>(local.tm_min) * 60 +
+                                       static_cast<std::uint64_t>(local.tm_sec);
+    return secondsofday * 1'000'000'000u + static_cast<std::uint64_t>(duration_cast<nanoseconds>(fraction).count());
+}
+
+Clock::duration refreshinterval(SDL_Window* window)
+{
+    SDL_DisplayMode mode{};
+    int rate = unknownrefreshrate;
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+        rate = mode.refresh_rate;
+    }
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(1'000'000'000 / rate));
+}
+
+// The largest 4:3 rectangle centred in the output.
+SDL_Rect letterbox(int width, int height)
+{
+    SDL_Rect rect{0, 0, width, height};
+    if (width * aspectheight > height * aspectwidth) {
+        rect.w = height * aspectwidth / aspectheight;
+    } else {
+        rect.h = width * aspectheight / aspectwidth;
+    }
+    rect.x = (width - rect.w) / 2;
+    rect.y = (height - rect.h) / 2;
+    return rect;
+}
+
+// The extended code of a key without a character, 0 for any other key.
+std::uint8_t extendedcode(const SDL_Keysym& keysym)
+{
+    switch (keysym.sym) {
+    case SDLK_UP: return pc::key::up;
+    case SDLK_DOWN: return pc::key::down;
+    case SDLK_LEFT: return pc::key::left;
+    case SDLK_RIGHT: return pc::key::right;
+    case SDLK_HOME: return pc::key::home;
+    case SDLK_END: return pc::key::end;
+    case SDLK_PAGEUP: return pc::key::pgup;
+    case SDLK_PAGEDOWN: return pc::key::pgdn;
+    case SDLK_INSERT: return pc::key::ins;
+    case SDLK_DELETE: return pc::key::del;
+    case SDLK_F11: return pc::key::f11;
+    case SDLK_F12: return pc::key::f12;
+    default: break;
+    }
+    if (keysym.sym >= SDLK_F1 && keysym.sym <= SDLK_F10) {
+        return static_cast<std::uint8_t>(pc::key::f1 + (keysym.sym - SDLK_F1));
+    }
+    // Without Num Lock the keypad is the PC's second set of cursor keys.
+    if ((keysym.mod & KMOD_NUM) == 0) {
+        switch (keysym.sym) {
+        case SDLK_KP_8: return pc::key::up;
+        case SDLK_KP_2: return pc::key::down;
+        case SDLK_KP_4: return pc::key::left;
+        case SDLK_KP_6: return pc::key::right;
+        case SDLK_KP_7: return pc::key::home;
+        case SDLK_KP_1: return pc::key::end;
+        case SDLK_KP_9: return pc::key::pgup;
+        case SDLK_KP_3: return pc::key::pgdn;
+        case SDLK_KP_0: return pc::key::ins;
+        case SDLK_KP_PERIOD: return pc::key::del;
+        default: break;
+        }
+    }
+    return 0;
+}
+
+// The character of a key that SDL reports without text input, 0 for any other key.
+std::uint8_t controlcharacter(SDL_Keycode sym)
+{
+    switch (sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return pc::key::enter;
+    case SDLK_ESCAPE: return pc::key::escape;
+    case SDLK_TAB: return pc::key::tab;
+    case SDLK_BACKSPACE: return pc::key::backspace;
+    default: return 0;
+    }
+}
+
+std::string screenshotname()
+{
+    const std::tm local = localcalendar(std::time(nullptr));
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "tumblix-%Y%m%d-%H%M%S", &local);
+    std::string name = std::string(stamp) + ".png";
+    std::error_code error;
+    for (int copy = 2; std::filesystem::exists(name, error); ++copy) {
+        name = std::string(stamp) + "-" + std::to_string(copy) + ".png";
+    }
+    return name;
+}
+
+}  // namespace
+
+WindowHost::WindowHost()
+    : started(Clock::now()), startofday(nanosecondsoflocalday()),
+      refresh(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(1'000'000'000 / unknownrefreshrate)))
+{
+    for (unsigned index = 0; index < colours.size(); ++index) {
+        const pc::Rgb& dac = pc::vgapalette[index];
+        colours[index] = 0xFF000000u | std::uint32_t{pc::dac8(dac[0])} << 16 | std::uint32_t{pc::dac8(dac[1])} << 8 |
+                         std::uint32_t{pc::dac8(dac[2])};
+    }
+}
+
+WindowHost::~WindowHost()
+{
+    closewindow();
+}
+
+std::uint64_t WindowHost::now()
+{
+    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - started);
+    return startofday + static_cast<std::uint64_t>(elapsed.count());
+}
+
+std::int64_t WindowHost::calendar()
+{
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+void WindowHost::poll()
+{
+    pump();
+    presentifdue();
+}
+
+void WindowHost::idle(std::uint32_t microseconds)
+{
+    const auto until = Clock::now() + std::chrono::microseconds(microseconds);
+    pump();
+    for (;;) {
+        presentifdue();
+        const auto wake = presentpending() ? std::min(until, nextslot()) : until;
+        if (waitevent(wake) || Clock::now() >= until) {
+            presentifdue();
+            return;
+        }
+    }
+}
+
+void WindowHost::waitkey()
+{
+    pump();
+    while (!pc::keypending()) {
+        presentifdue();
+        if (presentpending()) {
+            waitevent(nextslot());
+        } else {
+            waitevent({}, true);
+        }
+    }
+}
+
+void WindowHost::modeset(int mode)
+{
+    if (mode == 0x13) {
+        openwindow();
+    } else {
+        closewindow();
+    }
+}
+
+void WindowHost::drawing()
+{
+    pump();
+    presentnow();
+}
+
+void WindowHost::displaymoving()
+{
+    pump();
+    // The start address is written as two registers. A single change since the last move is the
+    // other half of the address being written: presenting it would show a position never meant.
+    if (pc::changes() - changesatmove > 1) {
+        presentnow();
+    }
+    changesatmove = pc::changes();
+}
+
+void WindowHost::openwindow()
+{
+    if (window != nullptr) {
+        return;
+    }
+    window = SDL_CreateWindow("TUMBLIX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, defaultwidth, defaultheight,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window != nullptr) {
+        // Presents are paced here, one per refresh at most; the renderer must never block on vsync.
+        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+        renderer = SDL_CreateRenderer(window, -1, 0);
+    }
+    if (renderer != nullptr) {
+        maketextures();
+    }
+    if (picture == nullptr) {
+        std::fprintf(stderr, "tumblix: cannot open the window (SDL: %s)\n", SDL_GetError());
+        closewindow();
+        throw pc::HostStop{1};
+    }
+    refresh = refreshinterval(window);
+    exposed = true;
+    SDL_StartTextInput();
+}
+
+void WindowHost::closewindow()
+{
+    droptextures();
+    if (renderer != nullptr) {
+        SDL_DestroyRenderer(renderer);
+    }
+    if (window != nullptr) {
+        SDL_DestroyWindow(window);
+    }
+    renderer = nullptr;
+    window = nullptr;
+    fullscreen = false;
+}
+
+void WindowHost::maketextures()
+{
+    picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, picturewidth,
+                                pictureheight);
+    if (picture != nullptr) {
+        SDL_SetTextureScaleMode(picture, SDL_ScaleModeNearest);
+    }
+    usetarget = SDL_RenderTargetSupported(renderer) == SDL_TRUE;
+    exposed = true;
+}
+
+void WindowHost::droptextures()
+{
+    if (scaled != nullptr) {
+        SDL_DestroyTexture(scaled);
+    }
+    if (picture != nullptr) {
+        SDL_DestroyTexture(picture);
+    }
+    scaled = nullptr;
+    picture = nullptr;
+    scaledwidth = 0;
+    scaledheight = 0;
+}
+
+void WindowHost::maketarget(int width, int height)
+{
+    if (scaled != nullptr && width == scaledwidth && height == scaledheight) {
+        return;
+    }
+    if (scaled != nullptr) {
+        SDL_DestroyTexture(scaled);
+    }
+    scaled = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (scaled == nullptr) {
+        usetarget = false;
+        return;
+    }
+    SDL_SetTextureScaleMode(scaled, SDL_ScaleModeLinear);
+    scaledwidth = width;
+    scaledheight = height;
+}
+
+void WindowHost::pump()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        handle(event);
+    }
+    if (quitting) {
+        throw pc::HostStop{0};
+    }
+}
+
+bool WindowHost::waitevent(Clock::time_point until, bool forever)
+{
+    SDL_Event event;
+    if (forever) {
+        if (SDL_WaitEvent(&event) == 0) {
+            return false;
+        }
+        handle(event);
+        pump();
+        return true;
+    }
+    for (;;) {
+        const auto left = until - Clock::now();
+        if (left <= Clock::duration::zero()) {
+            return false;
+        }
+        const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+        if (milliseconds == 0) {
+            std::this_thread::sleep_for(left);
+            return false;
+        }
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(milliseconds)) != 0) {
+            handle(event);
+            pump();
+            return true;
+        }
+    }
+}
+
+void WindowHost::handle(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        quitting = true;
+        break;
+    case SDL_KEYDOWN:
+        handlekey(event.key.keysym, event.key.repeat != 0);
+        break;
+    case SDL_TEXTINPUT:
+        for (const char* text = event.text.text; *text != '\0'; ++text) {
+            const auto character = static_cast<unsigned char>(*text);
+            if (character >= 32 && character <= 126) {
+                pc::presskey(character, 0);
+            }
+        }
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED && window != nullptr) {
+            refresh = refreshinterval(window);
+        }
+        exposed = true;
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+        exposed = true;
+        break;
+    case SDL_RENDER_DEVICE_RESET:
+        if (renderer != nullptr) {
+            droptextures();
+            maketextures();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void WindowHost::handlekey(const SDL_Keysym& keysym, bool repeat)
+{
+    const bool enter = keysym.sym == SDLK_RETURN || keysym.sym == SDLK_KP_ENTER;
+    if (enter && (keysym.mod & KMOD_ALT) != 0) {
+        if (!repeat) {
+            togglefullscreen();
+        }
+        return;
+    }
+    if (keysym.sym == SDLK_PRINTSCREEN) {
+        if (!repeat) {
+            screenshot();
+        }
+        return;
+    }
+    // A full buffer loses the key, as the PC did.
+    if (const std::uint8_t character = controlcharacter(keysym.sym); character != 0) {
+        pc::presskey(character, 0);
+    } else if (const std::uint8_t code = extendedcode(keysym); code != 0) {
+        pc::presskey(0, code);
+    }
+}
+
+void WindowHost::togglefullscreen()
+{
+    if (window == nullptr) {
+        return;
+    }
+    if (SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+        fullscreen = !fullscreen;
+    }
+    exposed = true;
+}
+
+void WindowHost::screenshot()
+{
+    unsigned char shot[pc::picturesize];
+    pc::shown(shot);
+    const std::string name = screenshotname();
+    if (!pc::writepng(name, shot)) {
+        std::fprintf(stderr, "tumblix: could not write the screenshot %s\n", name.c_str());
+    }
+}
+
+bool WindowHost::presentpending()
+{
+    if (window == nullptr) {
+        return false;
+    }
+    if (exposed) {
+        return true;
+    }
+    const std::uint64_t changes = pc::changes();
+    if (changes == presentedchanges) {
+        return false;
+    }
+    // Moves that end where they began (a pixel set and set back, a shake come to rest) need no frame.
+    pc::shown(shownpicture.data());
+    if (shownpicture == presentedpicture) {
+        presentedchanges = changes;
+        return false;
+    }
+    return true;
+}
+
+Clock::time_point WindowHost::nextslot() const
+{
+    return lastpresent + refresh;
+}
+
+void WindowHost::presentifdue()
+{
+    if (presentpending() && Clock::now() >= nextslot()) {
+        present();
+    }
+}
+
+void WindowHost::presentnow()
+{
+    if (!presentpending()) {
+        return;
+    }
+    while (Clock::now() < nextslot()) {
+        waitevent(nextslot());
+    }
+    present();
+}
+
+void WindowHost::present()
+{
+    if (window == nullptr) {
+        return;
+    }
+    presentedchanges = pc::changes();
+    pc::shown(presentedpicture.data());
+    exposed = false;
+
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(picture, nullptr, &pixels, &pitch) == 0) {
+        for (int y = 0; y < pictureheight; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(pixels) + y * pitch);
+            const unsigned char* source = presentedpicture.data() + y * picturewidth;
+            for (int x = 0; x < picturewidth; ++x) {
+                row[x] = colours[source[x]];
+            }
+        }
+        SDL_UnlockTexture(picture);
+    }
+
+    int outputwidth = 0;
+    int outputheight = 0;
+    SDL_GetRendererOutputSize(renderer, &outputwidth, &outputheight);
+    const SDL_Rect destination = letterbox(outputwidth, outputheight);
+
+    // Whole-number enlargement keeps every pixel sharp; only the last, small step is filtered.
+    SDL_Texture* shown = picture;
+    if (usetarget) {
+        maketarget(picturewidth * std::max(1, destination.w / picturewidth),
+                   pictureheight * std::max(1, destination.h / pictureheight));
+    }
+    if (usetarget && SDL_SetRenderTarget(renderer, scaled) == 0) {
+        SDL_RenderCopy(renderer, picture, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer, nullptr);
+        shown = scaled;
+    }
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, shown, nullptr, &destination);
+    SDL_RenderPresent(renderer);
+    lastpresent = Clock::now();
+}
+
+}  // namespace sdl

@@ -1,0 +1,113 @@
+#include "platform/virtualhost.h"
+
+#include "platform/pc.h"
+
+namespace pc {
+
+namespace {
+constexpr std::uint64_t second = 1000000000;
+constexpr std::int64_t day = 86400;
+}  // namespace
+
+VirtualHost::VirtualHost(std::int64_t calendar)
+    : calendarstart(calendar),
+      daystart(static_cast<std::uint64_t>((calendar % day + day) % day) * second),
+      clock(daystart)
+{
+}
+
+std::uint64_t VirtualHost::now()
+{
+    return clock;
+}
+
+std::int64_t VirtualHost::calendar()
+{
+    return calendarstart + static_cast<std::int64_t>((clock - daystart) / second);
+}
+
+void VirtualHost::poll()
+{
+    feed();
+    if (clock >= due) {
+        runto(clock);
+    }
+}
+
+void VirtualHost::idle(std::uint32_t microseconds)
+{
+    runto(clock + std::uint64_t{microseconds} * 1000);
+    feed();
+}
+
+void VirtualHost::waitkey()
+{
+    for (;;) {
+        feed();
+        if (keypending()) {
+            return;
+        }
+        if (due == never) {
+            starved();
+            continue;
+        }
+        runto(due);
+    }
+}
+
+void VirtualHost::queuekey(std::uint8_t character, std::uint8_t code)
+{
+    queued.push_back(static_cast<std::uint16_t>(code << 8 | character));
+}
+
+bool VirtualHost::keysqueued() const
+{
+    return !queued.empty();
+}
+
+void VirtualHost::advance(std::uint64_t nanoseconds)
+{
+    clock += nanoseconds;
+}
+
+std::uint64_t VirtualHost::deadline() const
+{
+    return due;
+}
+
+void VirtualHost::setdeadline(std::uint64_t nanoseconds)
+{
+    due = nanoseconds;
+}
+
+void VirtualHost::reached() {}
+
+void VirtualHost::starved()
+{
+    throw HostStop{0};
+}
+
+void VirtualHost::feed()
+{
+    while (!queued.empty() && !keybufferfull()) {
+        presskey(static_cast<std::uint8_t>(queued.front() & 0xFF), static_cast<std::uint8_t>(queued.front() >> 8));
+        queued.pop_front();
+    }
+}
+
+// Lets time run to `target`, giving control to the deadline on the way.
+void VirtualHost::runto(std::uint64_t target)
+{
+    while (due <= target) {
+        if (clock < due) {
+            clock = due;
+        }
+        due = never;
+        reached();
+    }
+    if (clock < target) {
+        clock = target;
+    }
+}
+
+}  // namespace pc

@@ -1,0 +1,1 @@
+tumblix_test(settingstest SOURCES settingstest.cpp LIBRARIES pcfixture)

@@ -1,0 +1,38 @@
+#pragma once
+// Runs the built tumblix-headless on a script in a fresh directory of its own, for tests of the
+// whole program.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct HeadlessResult {
+    int status;          // the exit status, or 128 + the signal that ended it
+    std::string errors;  // what it wrote on stderr
+};
+
+class HeadlessRun {
+public:
+    HeadlessRun();
+    ~HeadlessRun();
+    HeadlessRun(const HeadlessRun&) = delete;
+    HeadlessRun& operator=(const HeadlessRun&) = delete;
+
+    // Puts a file into the working directory before the run (settings, high scores, ...).
+    void put(const std::string& name, const std::string& bytes) const;
+    // Runs `script` (saved as script.txt) in the working directory, with `arguments` before it.
+    HeadlessResult run(const std::string& script, const std::vector<std::string>& arguments = {}) const;
+
+    bool exists(const std::string& name) const;
+    std::vector<unsigned char> bytes(const std::string& name) const;
+    std::string text(const std::string& name) const;
+    // The working directory of the run, where the game finds and leaves its files.
+    const std::filesystem::path& directory() const
+    {
+        return work;
+    }
+
+private:
+    std::filesystem::path root;  // holds the working directory and what the run printed
+    std::filesystem::path work;
+};

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "tests/headless.h"
+
+namespace {
+
+TEST(Headless, RefusesAMalformedScriptBeforeTheGameStarts)
+{
+    const HeadlessRun run;
+    const HeadlessResult result = run.run("wait 100\nkey Enter\nkey Retrun\ndump d.raw\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors, "script.txt:3: unknown key 'Retrun'\n");
+    EXPECT_FALSE(run.exists("d.raw"));
+}
+
+TEST(Headless, RefusesBadArguments)
+{
+    const HeadlessRun run;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--time"}, {"--time", "noon"}, {"--speed", "2"}, {"extra.txt"}}) {
+        const HeadlessResult result = run.run("wait 0\n", arguments);
+        EXPECT_EQ(result.status, 2) << arguments[0];
+        EXPECT_NE(result.errors.find("usage: tumblix-headless"), std::string::npos) << result.errors;
+    }
+}
+
+// Ten minutes in the menu on the virtual clock; this also shows the program never waits in real time.
+TEST(Headless, RunsTenMinutesOfGameTimeAndDumpsThePicture)
+{
+    const HeadlessRun run;
+    const auto start = std::chrono::steady_clock::now();
+    const HeadlessResult result = run.run("wait 600000\ndump d.raw\n");
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(result.status, 0) << result.errors;
+    // Generous for slow builds with sanitizers; waiting in real time would take the full ten minutes.
+    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_EQ(run.bytes("d.raw").size(), 64000u);
+}
+
+}  // namespace
