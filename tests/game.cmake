@@ -1,1 +1,2 @@
 tumblix_test(settingstest SOURCES settingstest.cpp LIBRARIES pcfixture)
+tumblix_test(menutest SOURCES menutest.cpp LIBRARIES pcfixture)

@@ -1,0 +1,1 @@
+tumblix_test(programtest SOURCES programtest.cpp LIBRARIES headlessrun)

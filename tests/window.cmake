@@ -1,0 +1,10 @@
+# The window program for real under an X server (xvfb-run in CI): keys through XTest, the picture
+# read back with Xlib. Its cases share one display and its keyboard focus, so they never run at once.
+if(TUMBLIX_WINDOW)
+  find_package(X11 REQUIRED)
+  add_executable(window_test window_test.cpp)
+  target_link_libraries(window_test PRIVATE X11::X11 X11::Xtst GTest::gtest_main)
+  target_compile_definitions(window_test PRIVATE TUMBLIX_WINDOW_PROGRAM="$<TARGET_FILE:tumblix>")
+  add_dependencies(window_test tumblix)
+  gtest_discover_tests(window_test DISCOVERY_TIMEOUT 30 PROPERTIES RESOURCE_LOCK xdisplay)
+endif()

@@ -1,0 +1,648 @@
+// The window program for real, under an X server (Xvfb in CI): keys go in through XTest as if
+// typed, and the picture is read back from the window and compared with the main menu.
+
+// Before Xlib, whose None and Bool macros would clash with GoogleTest's names.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <regex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto windowappears = 10s;
+constexpr auto pictureshows = 5s;
+constexpr auto programends = 5s;
+// A run that hangs is ended by the alarm it takes along, so a broken program fails a test only.
+constexpr unsigned longestrun = 60;
+
+// The main menu as the game draws it into the 320 x 200 picture.
+constexpr int menuitems = 6;
+constexpr int exititem = 5;
+constexpr int boxleft = 60, boxtop = 50, boxright = 259, boxbottom = 98;
+// Band columns left and right of the longest item text, so bar interior whatever the font.
+constexpr int bandmargins[] = {70, 71, 72, 247, 248, 249};
+
+struct Rgb {
+    int r, g, b;
+};
+constexpr Rgb black{0, 0, 0};
+constexpr Rgb white{255, 255, 255};
+constexpr Rgb highlightgrey{130, 130, 130};  // palette index 25, 6-bit grey 32
+
+bool near(Rgb a, Rgb b)
+{
+    constexpr int slack = 12;
+    return std::abs(a.r - b.r) <= slack && std::abs(a.g - b.g) <= slack && std::abs(a.b - b.b) <= slack;
+}
+
+std::string readall(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+bool hasdisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != '\0';
+}
+
+// tumblix in a fresh working directory of its own; killed if a test leaves it running.
+class Program {
+public:
+    explicit Program(bool withdisplay = true)
+    {
+        std::string pattern = (fs::temp_directory_path() / "tumblix-window-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot make a temporary directory");
+        }
+        root = pattern;
+        work = root / "work";
+        fs::create_directory(work);
+
+        // Everything the child needs is made before the fork: after it, only plain system calls.
+        std::vector<std::string> environment;
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            const std::string text = *variable;
+            const bool names_a_display = text.rfind("DISPLAY=", 0) == 0 || text.rfind("WAYLAND_DISPLAY=", 0) == 0;
+            if (withdisplay || !names_a_display) {
+                environment.push_back(text);
+            }
+        }
+        std::vector<char*> envp;
+        for (std::string& variable : environment) {
+            envp.push_back(variable.data());
+        }
+        envp.push_back(nullptr);
+        std::string program = TUMBLIX_WINDOW_PROGRAM;
+        char* argv[] = {program.data(), nullptr};
+        const std::string workname = work.string();
+        const std::string errorsname = (root / "stderr").string();
+
+        child = fork();
+        if (child < 0) {
+            throw std::runtime_error("cannot fork");
+        }
+        if (child == 0) {
+            const int errors = open(errorsname.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int nothing = open("/dev/null", O_RDWR);
+            if (errors < 0 || nothing < 0 || chdir(workname.c_str()) != 0) {
+                _exit(127);
+            }
+            dup2(nothing, 0);
+            dup2(nothing, 1);
+            dup2(errors, 2);
+            alarm(longestrun);
+            execve(argv[0], argv, envp.data());
+            _exit(127);
+        }
+    }
+
+    ~Program()
+    {
+        if (!status) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    pid_t pid() const
+    {
+        return child;
+    }
+
+    const fs::path& directory() const
+    {
+        return work;
+    }
+
+    std::string errors() const
+    {
+        return readall(root / "stderr");
+    }
+
+    // The exit status if the program ends within `limit`: 128 + the signal if one ended it.
+    std::optional<int> wait(Clock::duration limit)
+    {
+        const auto deadline = Clock::now() + limit;
+        while (!status) {
+            int raw = 0;
+            if (waitpid(child, &raw, WNOHANG) == child) {
+                status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            } else if (Clock::now() >= deadline) {
+                break;
+            } else {
+                std::this_thread::sleep_for(20ms);
+            }
+        }
+        return status;
+    }
+
+private:
+    fs::path root;  // holds the working directory and what the program printed
+    fs::path work;
+    pid_t child = -1;
+    std::optional<int> status;
+};
+
+// The window may be gone by the time a request about it arrives; that is a reading, not a failure.
+int ignorexerror(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+long windowpid(Display* display, Window window)
+{
+    const Atom pidatom = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty(display, window, pidatom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr) {
+        if (format == 32 && count == 1) {
+            pid = *reinterpret_cast<long*>(data);
+        }
+        XFree(data);
+    }
+    return pid;
+}
+
+// The program's window: titled TUMBLIX and owned by `pid`, so that other windows on the display
+// are left alone.
+Window findwindow(Display* display, Window under, pid_t pid)
+{
+    char* name = nullptr;
+    if (XFetchName(display, under, &name) != 0 && name != nullptr) {
+        const bool ours = std::strcmp(name, "TUMBLIX") == 0 && windowpid(display, under) == pid;
+        XFree(name);
+        if (ours) {
+            return under;
+        }
+    }
+    Window root = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Window found = None;
+    if (XQueryTree(display, under, &root, &parent, &children, &count) != 0) {
+        for (unsigned i = 0; i < count && found == None; ++i) {
+            found = findwindow(display, children[i], pid);
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+    }
+    return found;
+}
+
+bool viewable(Display* display, Window window)
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+struct Capture {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> pixels;
+
+    Rgb at(int x, int y) const
+    {
+        return pixels[static_cast<std::size_t>(y) * width + x];
+    }
+};
+
+int channel(unsigned long pixel, unsigned long mask)
+{
+    if (mask == 0) {
+        return 0;
+    }
+    const int shift = __builtin_ctzl(mask);
+    const unsigned long top = mask >> shift;
+    return static_cast<int>(((pixel & mask) >> shift) * 255 / top);
+}
+
+std::optional<Capture> capture(Display* display, Window window)
+{
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable) {
+        return std::nullopt;
+    }
+    XImage* image =
+        XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return std::nullopt;
+    }
+    Capture shot;
+    shot.width = attributes.width;
+    shot.height = attributes.height;
+    shot.pixels.reserve(static_cast<std::size_t>(shot.width) * shot.height);
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            shot.pixels.push_back(
+                {channel(pixel, image->red_mask), channel(pixel, image->green_mask), channel(pixel, image->blue_mask)});
+        }
+    }
+    XDestroyImage(image);
+    return shot;
+}
+
+// Where the 320 x 200 picture should lie in a window: the largest centred 4:3 rectangle.
+struct Area {
+    double x, y, width, height;
+};
+
+Area picturearea(int width, int height)
+{
+    if (width * 3 > height * 4) {
+        const double inner = height * 4.0 / 3.0;
+        return {(width - inner) / 2, 0, inner, static_cast<double>(height)};
+    }
+    const double inner = width * 3.0 / 4.0;
+    return {0, (height - inner) / 2, static_cast<double>(width), inner};
+}
+
+// The colour at the centre of picture pixel (x, y), where no filtering blurs it.
+Rgb picturepixel(const Capture& shot, int x, int y)
+{
+    const Area area = picturearea(shot.width, shot.height);
+    const int wx = static_cast<int>(area.x + (x + 0.5) * area.width / 320);
+    const int wy = static_cast<int>(area.y + (y + 0.5) * area.height / 200);
+    return shot.at(wx, wy);
+}
+
+bool menuboxshown(const Capture& shot)
+{
+    for (int x = boxleft; x <= boxright; ++x) {
+        if (!near(picturepixel(shot, x, boxtop), white) || !near(picturepixel(shot, x, boxbottom), white)) {
+            return false;
+        }
+    }
+    for (int y = boxtop; y <= boxbottom; ++y) {
+        if (!near(picturepixel(shot, boxleft, y), white) || !near(picturepixel(shot, boxright, y), white)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The item under the highlight band; -1 when no single band is lit and all others dark.
+int highlighteditem(const Capture& shot)
+{
+    int lit = -1;
+    for (int item = 0; item < menuitems; ++item) {
+        int grey = 0;
+        int dark = 0;
+        int samples = 0;
+        // Rows of the band that no neighbouring band shares.
+        for (int y = 60 + 6 * item; y <= 64 + 6 * item; ++y) {
+            for (const int x : bandmargins) {
+                const Rgb pixel = picturepixel(shot, x, y);
+                grey += near(pixel, highlightgrey);
+                dark += near(pixel, black);
+                ++samples;
+            }
+        }
+        if (grey == samples && lit == -1) {
+            lit = item;
+        } else if (dark != samples) {
+            return -1;
+        }
+    }
+    return lit;
+}
+
+bool showsmenu(const Capture& shot, int item)
+{
+    return menuboxshown(shot) && highlighteditem(shot) == item;
+}
+
+// The first and last window positions along a line of the capture whose pixels are white.
+std::pair<int, int> whiteextent(const Capture& shot, bool alongrow, int line)
+{
+    int first = -1;
+    int last = -1;
+    const int length = alongrow ? shot.width : shot.height;
+    for (int i = 0; i < length; ++i) {
+        if (near(alongrow ? shot.at(i, line) : shot.at(line, i), white)) {
+            first = first < 0 ? i : first;
+            last = i;
+        }
+    }
+    return {first, last};
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!hasdisplay()) {
+            GTEST_SKIP() << "no X display; run the tests under xvfb-run";
+        }
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr) << "cannot open the X display";
+        XSetErrorHandler(ignorexerror);
+        start();
+    }
+
+    void TearDown() override
+    {
+        program.reset();
+        if (display != nullptr) {
+            XCloseDisplay(display);
+        }
+    }
+
+    // A fresh program, its window found and given the keyboard, the main menu on show.
+    void start()
+    {
+        program.emplace();
+        window = None;
+
+        const auto deadline = Clock::now() + windowappears;
+        while (Clock::now() < deadline) {
+            window = findwindow(display, DefaultRootWindow(display), program->pid());
+            if (window != None && viewable(display, window)) {
+                break;
+            }
+            window = None;
+            std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_NE(window, None) << "no TUMBLIX window appeared; stderr: " << program->errors();
+        // No window manager under Xvfb gives the window the keyboard, so take it ourselves.
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        XSync(display, False);
+        ASSERT_TRUE(waitfor([](const Capture& shot) { return showsmenu(shot, 0); }))
+            << "the main menu with its first item lit did not appear";
+    }
+
+    void press(KeySym key, std::vector<KeySym> held = {})
+    {
+        for (const KeySym modifier : held) {
+            XTestFakeKeyEvent(display, XKeysymToKeycode(display, modifier), True, CurrentTime);
+        }
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), False, CurrentTime);
+        for (auto modifier = held.rbegin(); modifier != held.rend(); ++modifier) {
+            XTestFakeKeyEvent(display, XKeysymToKeycode(display, *modifier), False, CurrentTime);
+        }
+        XSync(display, False);
+    }
+
+    // Reads the window until `wanted` holds for it, at most `limit`; the last reading is kept.
+    bool waitfor(const std::function<bool(const Capture&)>& wanted, Clock::duration limit = pictureshows)
+    {
+        const auto deadline = Clock::now() + limit;
+        do {
+            if (auto shot = capture(display, window)) {
+                last = std::move(*shot);
+                if (wanted(last)) {
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(20ms);
+        } while (Clock::now() < deadline);
+        return false;
+    }
+
+    void resize(int width, int height)
+    {
+        XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XSync(display, False);
+    }
+
+    Display* display = nullptr;
+    Window window = None;
+    std::optional<Program> program;
+    Capture last;
+};
+
+TEST_F(WindowTest, CursorKeysMoveTheMenuHighlight)
+{
+    struct Step {
+        const char* name;
+        KeySym key;
+        int item;  // lit afterwards
+    };
+    const Step steps[] = {
+        {"Down", XK_Down, 1},        {"Down", XK_Down, 2},       {"Right", XK_Right, 3},
+        {"Up", XK_Up, 2},            {"Left", XK_Left, 1},       {"keypad Down", XK_KP_Down, 2},
+        {"keypad Up", XK_KP_Up, 1}, {"letter p", XK_p, 1},      {"Up", XK_Up, 0},
+    };
+    for (const Step& step : steps) {
+        press(step.key);
+        EXPECT_TRUE(waitfor([&](const Capture& shot) { return showsmenu(shot, step.item); }))
+            << step.name << " should leave item " << step.item << " lit; lit: " << highlighteditem(last);
+    }
+}
+
+TEST_F(WindowTest, PictureIsFourByThreeWithSharpPixels)
+{
+    ASSERT_EQ(last.width, 960);
+    ASSERT_EQ(last.height, 720);
+    // 320 x 200 stretched to 960 x 720: three window pixels a column, 3.6 a row. The box outline is
+    // one picture pixel wide; its ends show where picture pixels land.
+    const auto [left, right] = whiteextent(last, true, static_cast<int>((boxtop + 0.5) * 3.6));
+    const auto [top, bottom] = whiteextent(last, false, static_cast<int>((boxleft + 0.5) * 3));
+    EXPECT_NEAR(left, boxleft * 3, 1);
+    EXPECT_NEAR(right, (boxright + 1) * 3 - 1, 1);
+    EXPECT_NEAR(top, boxtop * 3.6, 2);
+    EXPECT_NEAR(bottom, (boxbottom + 1) * 3.6 - 1, 2);
+    // Sharp: a one-pixel line three window pixels wide is white across, not smeared into grey.
+    const int row = static_cast<int>((boxtop + 20 + 0.5) * 3.6);
+    for (int x = boxleft * 3; x < (boxleft + 1) * 3; ++x) {
+        EXPECT_TRUE(near(last.at(x, row), white)) << "column " << x;
+    }
+    EXPECT_TRUE(near(last.at(boxleft * 3 - 1, row), black));
+}
+
+TEST_F(WindowTest, ResizedWindowIsLetterboxedInBlack)
+{
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{1000, 600}, Size{640, 800}, Size{960, 720}}) {
+        resize(size.width, size.height);
+        const bool redrawn = waitfor([&](const Capture& shot) {
+            return shot.width == size.width && shot.height == size.height && showsmenu(shot, 0);
+        });
+        ASSERT_TRUE(redrawn) << "the menu was not redrawn at " << size.width << " x " << size.height;
+
+        const Area area = picturearea(size.width, size.height);
+        const auto [left, right] = whiteextent(last, true, static_cast<int>(area.y + (boxtop + 0.5) * area.height / 200));
+        EXPECT_NEAR(left, area.x + boxleft * area.width / 320, 2) << size.width << " x " << size.height;
+        EXPECT_NEAR(right, area.x + (boxright + 1) * area.width / 320 - 1, 2) << size.width << " x " << size.height;
+        int bars = 0;
+        int blackbars = 0;
+        for (int y = 0; y < size.height; ++y) {
+            for (int x = 0; x < size.width; ++x) {
+                const bool inside = x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
+                if (!inside) {
+                    ++bars;
+                    blackbars += near(last.at(x, y), black);
+                }
+            }
+        }
+        EXPECT_EQ(blackbars, bars) << size.width << " x " << size.height;
+    }
+}
+
+TEST_F(WindowTest, AltEnterIsNotPassedToTheGame)
+{
+    // An Enter reaching the menu would start a one-player game and take the menu away.
+    press(XK_Return, {XK_Alt_L});
+    press(XK_Return, {XK_Alt_L});
+    press(XK_Down);
+    EXPECT_TRUE(waitfor([](const Capture& shot) { return showsmenu(shot, 1); }))
+        << "lit: " << highlighteditem(last);
+    EXPECT_FALSE(program->wait(0ms).has_value()) << "the game should still be running";
+}
+
+TEST_F(WindowTest, PrintScreenSavesThePictureAndIsNotPassedToTheGame)
+{
+    press(XK_Print);
+    press(XK_Print);
+    press(XK_Down);
+    EXPECT_TRUE(waitfor([](const Capture& shot) { return showsmenu(shot, 1); }));
+
+    const std::regex name(R"(tumblix-\d{8}-\d{6}(-\d+)?\.png)");
+    std::set<std::string> shots;
+    const auto deadline = Clock::now() + pictureshows;
+    while (shots.size() < 2 && Clock::now() < deadline) {
+        shots.clear();
+        for (const auto& entry : fs::directory_iterator(program->directory())) {
+            const std::string file = entry.path().filename().string();
+            if (std::regex_match(file, name)) {
+                shots.insert(file);
+            }
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(shots.size(), 2u) << "each PrintScreen should write a file of its own";
+    for (const std::string& file : shots) {
+        const std::string bytes = readall(program->directory() / file);
+        ASSERT_GE(bytes.size(), 24u) << file;
+        EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n") << file;
+        // IHDR: width 320, height 200, as the game sees its screen.
+        EXPECT_EQ(bytes.substr(16, 8), std::string("\0\0\x01\x40\0\0\0\xc8", 8)) << file;
+    }
+}
+
+TEST_F(WindowTest, ExitRunsTheTransitionVisiblyAndEndsWithStatusZero)
+{
+    for (int i = 0; i < exititem; ++i) {
+        press(XK_Down);
+    }
+    ASSERT_TRUE(waitfor([](const Capture& shot) { return showsmenu(shot, exititem); }));
+    press(XK_Return);
+
+    // The transition draws without pauses of its own; paced by the window, a person sees it happen.
+    std::set<std::vector<int>> inbetween;
+    const auto deadline = Clock::now() + programends;
+    while (Clock::now() < deadline) {
+        const auto shot = capture(display, window);
+        if (!shot) {
+            break;
+        }
+        if (!showsmenu(*shot, exititem)) {
+            std::vector<int> signature;
+            for (int y = 0; y < 200; y += 4) {
+                for (int x = 0; x < 320; x += 4) {
+                    const Rgb pixel = picturepixel(*shot, x, y);
+                    signature.push_back(pixel.r << 16 | pixel.g << 8 | pixel.b);
+                }
+            }
+            inbetween.insert(signature);
+        }
+        if (program->wait(0ms)) {
+            break;
+        }
+    }
+    EXPECT_GE(inbetween.size(), 4u) << "the transition went by too fast to be seen";
+    EXPECT_EQ(program->wait(programends), std::optional<int>(0)) << program->errors();
+    EXPECT_EQ(findwindow(display, DefaultRootWindow(display), program->pid()), None);
+}
+
+TEST_F(WindowTest, ClosingTheWindowOrAQuitSignalEndsWithStatusZero)
+{
+    struct Quit {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Quit quits[] = {
+        {"window close",
+         [&] {
+             XEvent close{};
+             close.xclient.type = ClientMessage;
+             close.xclient.window = window;
+             close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+             close.xclient.format = 32;
+             close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+             close.xclient.data.l[1] = CurrentTime;
+             XSendEvent(display, window, False, NoEventMask, &close);
+             XSync(display, False);
+         }},
+        {"SIGTERM", [&] { kill(program->pid(), SIGTERM); }},
+        {"SIGINT", [&] { kill(program->pid(), SIGINT); }},
+    };
+    bool first = true;
+    for (const Quit& quit : quits) {
+        if (!first) {
+            start();
+        }
+        first = false;
+        quit.make();
+        EXPECT_EQ(program->wait(programends), std::optional<int>(0)) << quit.name << ": " << program->errors();
+    }
+}
+
+TEST(WindowWithoutDisplay, SaysSoOnOneLineAndExitsWithStatusOne)
+{
+    Program program(false);
+    EXPECT_EQ(program.wait(programends), std::optional<int>(1));
+    const std::string errors = program.errors();
+    EXPECT_EQ(errors.rfind("tumblix: ", 0), 0u) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_TRUE(fs::is_empty(program.directory())) << "nothing should be left in the working directory";
+}
+
+}  // namespace
