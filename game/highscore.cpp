@@ -41,9 +41,10 @@ void encode(const Record& record, unsigned char* bytes)
 
 constexpr Record defaultrecord = {{'T', 'U', 'M', 0}, 0, 0};
 
-// Reads the table from an open file. A file shorter than the table reads as if the default
-// table's bytes followed its own; bytes beyond the table are ignored.
-void readtable(std::FILE* file, Record table[places])
+// Reads the table from an open file; false when it cannot be read at all (a directory, say).
+// A file shorter than the table reads as if the default table's bytes followed its own; bytes
+// beyond the table are ignored.
+bool readtable(std::FILE* file, Record table[places])
 {
     unsigned char bytes[tablesize];
     for (int i = 0; i < places; ++i) {
@@ -53,6 +54,7 @@ void readtable(std::FILE* file, Record table[places])
     for (int i = 0; i < places; ++i) {
         table[i] = decode(bytes + i * recordsize);
     }
+    return std::ferror(file) == 0;
 }
 
 void writetable(std::FILE* file, const Record table[places])
@@ -100,8 +102,11 @@ int checkhighscore(std::int32_t score)
     if (file == nullptr) {
         return 0;  // no table to enter
     }
-    readtable(file, table);
+    const bool readable = readtable(file, table);
     std::fclose(file);
+    if (!readable) {
+        return 0;
+    }
 
     int n = 0;
     Record last;
@@ -122,7 +127,10 @@ void insertscore(std::int32_t score, std::int8_t level, int pos)
         return;
     }
     Record table[places];
-    readtable(file, table);
+    if (!readtable(file, table)) {
+        std::fclose(file);
+        return;
+    }
     for (int k = places; k > pos; --k) {
         copyname(table[k - 1].name, table[k - 2].name);
         table[k - 1].score = table[k - 2].score;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,6 +42,11 @@ struct FrameCase {
     int x;
     const char* title;
 };
+
+void PrintTo(const FrameCase& c, std::ostream* os)
+{
+    *os << "x " << c.x << ", title \"" << c.title << '"';
+}
 
 class Frame : public Furniture, public ::testing::WithParamInterface<FrameCase> {};
 
@@ -79,6 +85,11 @@ struct PanelCase {
     int nextpc;
     const char* title;
 };
+
+void PrintTo(const PanelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Panel : public Furniture, public ::testing::WithParamInterface<PanelCase> {};
 
@@ -347,6 +358,11 @@ struct BannerCase {
     int p;
 };
 
+void PrintTo(const BannerCase& c, std::ostream* os)
+{
+    *os << "player " << c.p << " at " << c.x;
+}
+
 class Banner : public Furniture, public ::testing::WithParamInterface<BannerCase> {
 protected:
     // Scribbles over the banner's area, steps the banner and checks what it left there.
@@ -450,6 +466,11 @@ struct LetterCase {
     const unsigned char* key;
     char to;
 };
+
+void PrintTo(const LetterCase& c, std::ostream* os)
+{
+    *os << c.from << " with key (" << int{c.key[0]} << ", " << int{c.key[1]} << ") -> " << c.to;
+}
 
 class NextLetter : public NameEntry, public ::testing::WithParamInterface<LetterCase> {};
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,11 @@ struct RankCase {
     int rank;
 };
 
+void PrintTo(const RankCase& c, std::ostream* os)
+{
+    *os << c.name << ", score " << c.score;
+}
+
 class Rank : public HighScores, public ::testing::WithParamInterface<RankCase> {};
 
 TEST_P(Rank, OfAScoreLeavesTheFileAlone)
@@ -211,6 +217,11 @@ struct StoredCase {
     Bytes stored;  // the record's bytes after its name
 };
 
+void PrintTo(const StoredCase& c, std::ostream* os)
+{
+    *os << "score " << c.score << ", level " << int{c.level};
+}
+
 class Stored : public HighScores, public ::testing::WithParamInterface<StoredCase> {};
 
 TEST_P(Stored, ScoreLittleEndianSignedAndLevelPlusOne)
@@ -237,6 +248,11 @@ struct NameCase {
     int pos;
     int offset;  // of the name that changes
 };
+
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << "rank " << c.pos;
+}
 
 class Name : public HighScores, public ::testing::WithParamInterface<NameCase> {};
 
@@ -294,10 +310,10 @@ TEST_F(HighScores, RankTenStandsOneCellFurtherLeft)
     writefile(hi, defaults());
     displayhighscore(109);
 
-    EXPECT_EQ(shownpixel(116, 148), glyphcolour('9'));
-    EXPECT_EQ(shownpixel(110, 160), glyphcolour('1'));
-    EXPECT_EQ(shownpixel(116, 160), glyphcolour('0'));
-    EXPECT_EQ(shownpixel(109, 160), 0);
+    EXPECT_EQ(shownpixel(116, 136), glyphcolour('9'));
+    EXPECT_EQ(shownpixel(110, 148), glyphcolour('1'));
+    EXPECT_EQ(shownpixel(116, 148), glyphcolour('0'));
+    EXPECT_EQ(shownpixel(109, 148), 0);
 }
 
 TEST_F(HighScores, NewRowShowsABlankNameUntilItIsWritten)
@@ -432,13 +448,13 @@ TEST_F(HighScores, WithoutAFileInsertingAndNamingCreateNone)
     EXPECT_FALSE(exists(hi));
 }
 
-// A directory in the file's place can be opened for reading, reads as nothing, and cannot be
-// written or updated.
-TEST_F(HighScores, DirectoryInPlaceOfTheFileReadsAsTheDefaultTable)
+// A directory in the file's place can be opened for reading but not read: no table to enter,
+// and the default rows are shown.
+TEST_F(HighScores, DirectoryInPlaceOfTheFileMeansNoTable)
 {
     std::filesystem::create_directory(hi);
 
-    EXPECT_EQ(checkhighscore(0), 1);
+    EXPECT_EQ(checkhighscore(0), 0);
     EXPECT_EQ(checkhighscore(-1), 0);
     insertscore(100, 0, 1);
     writename("DIR", 1);
