@@ -23,7 +23,7 @@ extern std::uint16_t slide;
 
 // One glyph: a palette index per pixel, indexed [column][row].
 using alphatype = unsigned char[6][6];
-inline constexpr int glyphs = 91;  // the characters 32 to 122
+inline constexpr int glyphs = 91; // the characters 32 to 122
 extern alphatype alpha[glyphs];
 
 // Reads ALPHA.SET from the working directory, or takes the built-in font when there is none.

@@ -14,7 +14,7 @@ unsigned offset(int x, int y)
     return static_cast<unsigned>(y) * 320u + static_cast<unsigned>(x);
 }
 
-}  // namespace
+} // namespace
 
 void setmode(unsigned char mode)
 {
@@ -93,8 +93,8 @@ void scroll(int xscroll, int yscroll)
     pc::outportb(0x3D5, static_cast<unsigned char>((slide >> 2) & 0xFF));
     pc::outportb(0x3D4, 0x0C);
     pc::outportb(0x3D5, static_cast<unsigned char>(slide >> 10));
-    const unsigned char dum = pc::inportb(0x3DA);  // resets the attribute controller to index
+    const unsigned char dum = pc::inportb(0x3DA); // resets the attribute controller to index
     static_cast<void>(dum);
-    pc::outportb(0x3C0, 0x33);  // horizontal panning, picture kept on
+    pc::outportb(0x3C0, 0x33); // horizontal panning, picture kept on
     pc::outportb(0x3C0, static_cast<unsigned char>((slide & 3) * 2));
 }

@@ -27,7 +27,7 @@ void loadalpha()
 void drawalpha(int x, int y, signed char num)
 {
     if (num < 0 || num >= glyphs) {
-        return;  // a character without a glyph leaves its cell as it is
+        return; // a character without a glyph leaves its cell as it is
     }
     for (int row = 0; row < 6; ++row) {
         for (int column = 0; column < 6; ++column) {
@@ -63,7 +63,7 @@ void cstr(std::int32_t num, char* str)
 
 void outintxy(int x, int y, std::int32_t num)
 {
-    char text[12];  // room for every 32-bit number
+    char text[12]; // room for every 32-bit number
     cstr(num, text);
     outtextxy(x, y, text);
 }

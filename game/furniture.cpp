@@ -58,7 +58,7 @@ int shakemove()
     return pc::rand() * (2 * bgshakeamp + 1) / 32768 - bgshakeamp;
 }
 
-}  // namespace
+} // namespace
 
 void dobgshake()
 {

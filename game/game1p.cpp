@@ -86,7 +86,7 @@ void gameover()
     cls();
 }
 
-}  // namespace
+} // namespace
 
 void game1p()
 {
@@ -150,7 +150,7 @@ void game1p()
                 return;
             } else {
                 if (moved(f)) {
-                    redraw(f);  // show it where it lands
+                    redraw(f); // show it where it lands
                 }
                 for (int i = 0; i < 4; ++i) {
                     for (int j = 0; j < 4; ++j) {

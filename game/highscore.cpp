@@ -93,14 +93,14 @@ std::FILE* openforreading()
     return std::fopen(filename, "rb");
 }
 
-}  // namespace
+} // namespace
 
 int checkhighscore(std::int32_t score)
 {
     Record table[places];
     std::FILE* file = openforreading();
     if (file == nullptr) {
-        return 0;  // no table to enter
+        return 0; // no table to enter
     }
     const bool readable = readtable(file, table);
     std::fclose(file);
@@ -148,7 +148,7 @@ void insertscore(std::int32_t score, std::int8_t level, int pos)
 void writename(const char* name, int pos)
 {
     if (pos > places) {
-        return;  // there is no such rank; writing there would lengthen the file
+        return; // there is no such rank; writing there would lengthen the file
     }
     std::FILE* file = std::fopen(filename, "r+b");
     if (file == nullptr) {
@@ -178,7 +178,7 @@ void displayhighscore(int x)
         outintxy(r + 1 < 10 ? x + 7 : x + 1, y, r + 1);
         outtextxy(x + 13, y, ">");
         char name[5] = {};
-        std::memcpy(name, table[r].name, 4);  // a name without its zero byte stops after four
+        std::memcpy(name, table[r].name, 4); // a name without its zero byte stops after four
         outtextxy(x + 20, y, name);
         outintxy(x + 45, y, table[r].score);
         outintxy(x + 90, y, table[r].level);

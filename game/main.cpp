@@ -45,7 +45,7 @@ int gamemain()
             break;
         }
         default:
-            break;  // the two-player games are still to come
+            break; // the two-player games are still to come
         }
     } while (choice != 5);
 

@@ -50,7 +50,7 @@ unsigned char randomcolour()
     return static_cast<unsigned char>(pc::rand() * 256 / 32768);
 }
 
-}  // namespace
+} // namespace
 
 void cls()
 {

@@ -81,7 +81,7 @@ struct Reward {
 };
 constexpr Reward rewards[5] = {{0, 0}, {100, 0}, {300, 1}, {600, 2}, {1000, 4}};
 
-}  // namespace
+} // namespace
 
 void checkrows(int p, int bkx, int bky, int bkx2, int bky2, int mode)
 {
@@ -102,10 +102,10 @@ void checkrows(int p, int bkx, int bky, int bkx2, int bky2, int mode)
                 ++player[p].max;
                 lowerrows(p, wellheight - 1);
                 scrolldown(bkx - 1, bky, bkx + 99, bky + 190, cellsize);
-                ++lpy;  // the rows above have come down twice
+                ++lpy; // the rows above have come down twice
             }
         }
-        ++lpy;  // look at the same row again: it now holds the row that was above
+        ++lpy; // look at the same row again: it now holds the row that was above
     }
 
     if (player[p].rows <= trows) {

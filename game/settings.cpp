@@ -15,7 +15,7 @@ const setuptype defaults[2] = {
     {0, 0, 0, 0, 4, 1, 1, {{65, 0}, {68, 0}, {83, 0}, {88, 0}, {9, 0}}},
 };
 
-}  // namespace
+} // namespace
 
 void loadsetup()
 {
@@ -30,7 +30,7 @@ void loadsetup()
             bytes[i] = static_cast<unsigned char>(byte);
         }
         if (std::ferror(file) != 0) {
-            std::memcpy(setup, defaults, sizeof setup);  // there but unreadable: play, leave it be
+            std::memcpy(setup, defaults, sizeof setup); // there but unreadable: play, leave it be
         }
         std::fclose(file);
         return;
@@ -86,7 +86,7 @@ void initplayer(int p)
 char getcom(unsigned char ch1, unsigned char ch2, int player)
 {
     if (ch1 == 0 && ch2 == 0) {
-        return comnone;  // no key: an unassigned (0, 0) entry, as a short file leaves, is no key either
+        return comnone; // no key: an unassigned (0, 0) entry, as a short file leaves, is no key either
     }
     for (char i = 0; i < 5; ++i) {
         if (setup[player].key[static_cast<int>(i)][0] == ch1 && setup[player].key[static_cast<int>(i)][1] == ch2) {

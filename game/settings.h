@@ -4,14 +4,14 @@
 #include <cstdint>
 
 struct setuptype {
-    std::int8_t flevel;  // first level, 0 to 9
+    std::int8_t flevel; // first level, 0 to 9
     std::int8_t lower;
     std::int8_t next;
     std::int8_t set;
     std::int8_t speed;
-    std::int8_t idshape;  // two-player games: both get the same pieces
-    std::int8_t buy;      // two-player kill game: the shop opens between levels
-    unsigned char key[5][2];  // key code of each command
+    std::int8_t idshape;     // two-player games: both get the same pieces
+    std::int8_t buy;         // two-player kill game: the shop opens between levels
+    unsigned char key[5][2]; // key code of each command
 };
 static_assert(sizeof(setuptype) == 17);
 

@@ -4,12 +4,12 @@
 
 namespace {
 
-std::int16_t init = 0;  // 0 not started, 1 running, -1 restart asked for
+std::int16_t init = 0; // 0 not started, 1 running, -1 restart asked for
 std::uint32_t init_count = 0;
-std::uint32_t last = 0;  // the latest tick count read that was not below init_count
+std::uint32_t last = 0; // the latest tick count read that was not below init_count
 const volatile std::uint32_t* c_ptr = nullptr;
 
-}  // namespace
+} // namespace
 
 uclock_t getclock()
 {
@@ -39,7 +39,7 @@ uclock_t getclock()
         init = 1;
     }
     if (count < init_count) {
-        count += last;  // past midnight the tick count started again from 0
+        count += last; // past midnight the tick count started again from 0
     } else {
         last = count;
     }

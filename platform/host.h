@@ -34,4 +34,4 @@ struct HostStop {
     int status;
 };
 
-}  // namespace pc
+} // namespace pc

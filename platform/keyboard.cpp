@@ -9,7 +9,7 @@ unsigned following(unsigned index)
 {
     return (index + 1) % slots;
 }
-}  // namespace
+} // namespace
 
 bool keyfull(const KeyBuffer& keys)
 {
@@ -52,4 +52,4 @@ void keyclear(KeyBuffer& keys)
     keys = KeyBuffer{};
 }
 
-}  // namespace pc
+} // namespace pc

@@ -12,13 +12,13 @@ inline constexpr std::uint8_t up = 0x48, down = 0x50, left = 0x4B, right = 0x4D;
 inline constexpr std::uint8_t home = 0x47, end = 0x4F, pgup = 0x49, pgdn = 0x51;
 inline constexpr std::uint8_t ins = 0x52, del = 0x53;
 inline constexpr std::uint8_t f1 = 0x3B, f10 = 0x44, f11 = 0x85, f12 = 0x86;
-}  // namespace key
+} // namespace key
 
 struct KeyBuffer {
-    std::uint16_t slot[16] = {};  // character in the low byte, code in the high byte
+    std::uint16_t slot[16] = {}; // character in the low byte, code in the high byte
     unsigned head = 0;
     unsigned tail = 0;
-    int extended = -1;  // the code still to be read after a 0
+    int extended = -1; // the code still to be read after a 0
 };
 
 // Adds a key; false when the buffer is full and the key is lost.
@@ -29,4 +29,4 @@ bool keyfull(const KeyBuffer& keys);
 int keyget(KeyBuffer& keys);
 void keyclear(KeyBuffer& keys);
 
-}  // namespace pc
+} // namespace pc

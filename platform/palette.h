@@ -17,4 +17,4 @@ constexpr std::uint8_t dac8(std::uint8_t component)
     return static_cast<std::uint8_t>((component * 255 + 31) / 63);
 }
 
-}  // namespace pc
+} // namespace pc

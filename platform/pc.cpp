@@ -24,8 +24,8 @@ struct Machine {
     volatile std::uint32_t ticks = 0;
     std::uint64_t changes = 0;
     unsigned pacing = 0;
-    unsigned sincehost = 0;  // pixels changed since the host last had control
-    bool polled = false;     // kbhit found nothing and no wait has come since
+    unsigned sincehost = 0; // pixels changed since the host last had control
+    bool polled = false;    // kbhit found nothing and no wait has come since
 };
 
 Machine machine;
@@ -43,7 +43,7 @@ std::uint64_t counts()
     return now;
 }
 
-}  // namespace
+} // namespace
 
 void setvideomode(unsigned char mode)
 {
@@ -209,4 +209,4 @@ void pacedrawing(unsigned pixels)
     machine.pacing = pixels;
 }
 
-}  // namespace pc
+} // namespace pc

@@ -9,7 +9,7 @@ namespace pc {
 
 class Host;
 
-inline constexpr unsigned windowsize = 65536;  // the video window at segment A000
+inline constexpr unsigned windowsize = 65536; // the video window at segment A000
 inline constexpr unsigned screenwidth = 320;
 inline constexpr unsigned screenheight = 200;
 inline constexpr unsigned picturesize = screenwidth * screenheight;
@@ -59,4 +59,4 @@ bool keypending();
 // called; 0 turns that off.
 void pacedrawing(unsigned pixels);
 
-}  // namespace pc
+} // namespace pc

@@ -47,4 +47,4 @@ std::uint8_t pitread(Pit& pit, std::uint64_t counts)
     return static_cast<std::uint8_t>(value >> 8);
 }
 
-}  // namespace pc
+} // namespace pc

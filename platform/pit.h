@@ -20,7 +20,7 @@ std::uint16_t downcounter(std::uint64_t counts);
 struct Pit {
     std::uint16_t latch = 0;
     bool latched = false;
-    bool highbyte = false;  // the next data byte on port 0x40 is the high one
+    bool highbyte = false; // the next data byte on port 0x40 is the high one
 };
 
 // Port 0x43: a latch command (0x00) or a mode word for channel 0; other channels are not modelled.
@@ -30,4 +30,4 @@ void pitwrite(Pit& pit, std::uint8_t value);
 // Port 0x40 read: the latched count if there is one, else the live count; low byte, then high.
 std::uint8_t pitread(Pit& pit, std::uint64_t counts);
 
-}  // namespace pc
+} // namespace pc

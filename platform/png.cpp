@@ -49,7 +49,7 @@ bool encode(std::FILE* file, const unsigned char picture[picturesize])
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool writepng(const std::string& path, const unsigned char picture[picturesize])
 {
@@ -68,4 +68,4 @@ bool writepng(const std::string& path, const unsigned char picture[picturesize])
     return true;
 }
 
-}  // namespace pc
+} // namespace pc

@@ -11,4 +11,4 @@ namespace pc {
 // False, with nothing written, when it cannot.
 bool writepng(const std::string& path, const unsigned char picture[picturesize]);
 
-}  // namespace pc
+} // namespace pc

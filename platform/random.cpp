@@ -13,4 +13,4 @@ int randomnext(Random& random)
     return static_cast<int>(random.next / 65536 % 32768);
 }
 
-}  // namespace pc
+} // namespace pc

@@ -13,4 +13,4 @@ struct Random {
 void randomseed(Random& random, std::uint16_t seed);
 int randomnext(Random& random);
 
-}  // namespace pc
+} // namespace pc

@@ -53,4 +53,4 @@ std::uint16_t vgastart(const Vga& vga)
     return static_cast<std::uint16_t>(4 * address + panning);
 }
 
-}  // namespace pc
+} // namespace pc

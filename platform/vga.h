@@ -10,7 +10,7 @@ namespace pc {
 struct Vga {
     std::uint8_t crtcindex = 0;
     std::uint8_t crtc[0x19] = {};
-    bool attrdata = false;  // the next byte on 0x3C0 is data, not an index
+    bool attrdata = false; // the next byte on 0x3C0 is data, not an index
     std::uint8_t attrindex = 0;
     std::uint8_t attr[0x15] = {};
 };
@@ -22,4 +22,4 @@ std::uint8_t vgain(Vga& vga, std::uint16_t port);
 // The window byte at which the shown picture begins: 4 x start address + panning / 2, mod 65,536.
 std::uint16_t vgastart(const Vga& vga);
 
-}  // namespace pc
+} // namespace pc

@@ -7,14 +7,12 @@ namespace pc {
 namespace {
 constexpr std::uint64_t second = 1000000000;
 constexpr std::int64_t day = 86400;
-}  // namespace
+} // namespace
 
 VirtualHost::VirtualHost(std::int64_t calendar)
-    : calendarstart(calendar),
-      daystart(static_cast<std::uint64_t>((calendar % day + day) % day) * second),
+    : calendarstart(calendar), daystart(static_cast<std::uint64_t>((calendar % day + day) % day) * second),
       clock(daystart)
-{
-}
+{}
 
 std::uint64_t VirtualHost::now()
 {
@@ -110,4 +108,4 @@ void VirtualHost::runto(std::uint64_t target)
     }
 }
 
-}  // namespace pc
+} // namespace pc

@@ -50,4 +50,4 @@ private:
     std::deque<std::uint16_t> queued;
 };
 
-}  // namespace pc
+} // namespace pc

@@ -11,7 +11,8 @@ protected:
     // Moves the virtual time on to exactly `counts` input-clock counts since midnight.
     void at(std::uint64_t counts)
     {
-        const auto nanoseconds = static_cast<std::uint64_t>((static_cast<unsigned __int128>(counts) * 1000000000 + pc::pitclock - 1) / pc::pitclock);
+        const auto nanoseconds = static_cast<std::uint64_t>(
+            (static_cast<unsigned __int128>(counts) * 1000000000 + pc::pitclock - 1) / pc::pitclock);
         ASSERT_GE(nanoseconds, host.now()) << "the clock only goes forward";
         host.advance(nanoseconds - host.now());
         ASSERT_EQ(pc::pitcounts(host.now()), counts);
@@ -74,10 +75,10 @@ TEST_F(Clock, DifferencesSurviveTheWrapOf32Bits)
 {
     at(tick(1000));
     resetclock();
-    const std::uint64_t ticks = 78190;  // 78,190 x 54,925 us is just short of 2^32
+    const std::uint64_t ticks = 78190; // 78,190 x 54,925 us is just short of 2^32
     at(tick(1000 + ticks, 30000));
     const uclock_t before = getclock();
-    at(tick(1000 + ticks + 182, 30000));  // about ten seconds later
+    at(tick(1000 + ticks + 182, 30000)); // about ten seconds later
     const uclock_t after = getclock();
     EXPECT_LT(after, before) << "the reading itself wrapped";
     EXPECT_EQ(after - before, 182u * 54925);
@@ -88,7 +89,7 @@ TEST_F(Clock, DelaysWaitTheirTenMillisecondUnits)
     resetclock();
     struct Case {
         std::int32_t units;
-        std::uint64_t least, most;  // nanoseconds of virtual time that pass
+        std::uint64_t least, most; // nanoseconds of virtual time that pass
     };
     const Case cases[] = {
         {0, 0, 0},
@@ -106,4 +107,4 @@ TEST_F(Clock, DelaysWaitTheirTenMillisecondUnits)
     }
 }
 
-}  // namespace
+} // namespace

@@ -135,4 +135,4 @@ TEST_F(Draw, ScrollProgramsStartAddressAndPanning)
     EXPECT_EQ(picture(), std::vector<unsigned char>(64000, 0)) << "a mode set clears the window";
 }
 
-}  // namespace
+} // namespace

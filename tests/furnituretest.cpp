@@ -135,13 +135,12 @@ constexpr playertype nonext = {0, 0, 10, 5, 19, 1, 0, 0, 4};
 constexpr playertype lastlevel = {98760, 9, 55, 12, 17, 0, 1, 1, 3};
 constexpr playertype rich = {40, 2, 1, 127, 19, 0, 0, 2, 6};
 
-INSTANTIATE_TEST_SUITE_P(
-    Records, Panel,
-    ::testing::Values(PanelCase{"OnePlayerTallPiece", 39, 38, midgame, 3, ""},
-                      PanelCase{"NextHidden", 39, 38, nonext, 6, ""},
-                      PanelCase{"TitledWithBucksOverThePiece", 120, 60, lastlevel, 9, "Player 1"},
-                      PanelCase{"TitledWithoutNext", 250, 100, rich, 0, "Player 2"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Records, Panel,
+                         ::testing::Values(PanelCase{"OnePlayerTallPiece", 39, 38, midgame, 3, ""},
+                                           PanelCase{"NextHidden", 39, 38, nonext, 6, ""},
+                                           PanelCase{"TitledWithBucksOverThePiece", 120, 60, lastlevel, 9, "Player 1"},
+                                           PanelCase{"TitledWithoutNext", 250, 100, rich, 0, "Player 2"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Furniture, BucksAreDrawnOverTheNextPiece)
 {
@@ -164,7 +163,7 @@ TEST_F(Furniture, ScoreCountsUpTenPerCallUntilThePendingPointsAreUsed)
 
     for (int call = 1; call <= 30; ++call) {
         Picture want(window());
-        want.number(41, 61, 1230 + 10 * call);  // only the number: nothing beside it is cleared
+        want.number(41, 61, 1230 + 10 * call); // only the number: nothing beside it is cleared
         dobgscore(41, 61, 0);
         ASSERT_EQ(player[0].score, 1230 + 10 * call) << "call " << call;
         ASSERT_EQ(bgscore[0], 300 - 10 * call);
@@ -388,7 +387,7 @@ TEST_P(Banner, BlinksOnItsClock)
     wait(123456);
     const std::uint32_t start = getclock();
     bgover[p] = start;
-    bgover[1 - p] = start - 700000;  // the other player's banner is in another phase
+    bgover[1 - p] = start - 700000; // the other player's banner is in another phase
 
     step(true, "at once");
     wait(490000);
@@ -439,10 +438,7 @@ protected:
         }
     }
 
-    static char step(const unsigned char (&key)[2], int p = 0)
-    {
-        return dobgname(namex, namey, p, key[0], key[1]);
-    }
+    static char step(const unsigned char (&key)[2], int p = 0) { return dobgname(namex, namey, p, key[0], key[1]); }
 
     // Whether the cell of letter i shows ch (0: cleared to black).
     static ::testing::AssertionResult letter(int i, char ch)
@@ -451,9 +447,8 @@ protected:
         for (int y = namey; y < namey + 6; ++y) {
             for (int x = namex + 6 * i; x < namex + 6 * i + 6; ++x) {
                 if (shownpixel(x, y) != want) {
-                    return ::testing::AssertionFailure() << "cell " << i << " at (" << x << ", " << y
-                                                         << ") is " << int{shownpixel(x, y)} << ", not "
-                                                         << int{want};
+                    return ::testing::AssertionFailure() << "cell " << i << " at (" << x << ", " << y << ") is "
+                                                         << int{shownpixel(x, y)} << ", not " << int{want};
                 }
             }
         }
@@ -514,8 +509,8 @@ TEST_F(NameEntry, OnlyTheThirdConfirmationCompletesTheName)
     const struct {
         const unsigned char* key;
         char result;
-    } steps[] = {{right, 0}, {drop, 0}, {nokey, 0}, {right, 0}, {lower, 0}, {drop, 0},
-                 {turn, 0},  {nokey, 0}, {otherkey, 0}, {drop, 1}};
+    } steps[] = {{right, 0}, {drop, 0}, {nokey, 0}, {right, 0},    {lower, 0},
+                 {drop, 0},  {turn, 0}, {nokey, 0}, {otherkey, 0}, {drop, 1}};
     for (const auto& s : steps) {
         ASSERT_EQ(dobgname(namex, namey, 0, s.key[0], s.key[1]), s.result) << "at position " << int{bgpos[0]};
     }
@@ -596,4 +591,4 @@ TEST_F(NameEntry, EachPlayerUsesTheirOwnKeysAndName)
     EXPECT_EQ(bgalpha[0], 'A');
 }
 
-}  // namespace
+} // namespace

@@ -23,7 +23,7 @@ std::string readall(const fs::path& path)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-}  // namespace
+} // namespace
 
 HeadlessRun::HeadlessRun()
 {

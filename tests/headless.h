@@ -7,8 +7,8 @@
 #include <vector>
 
 struct HeadlessResult {
-    int status;          // the exit status, or 128 + the signal that ended it
-    std::string errors;  // what it wrote on stderr
+    int status;         // the exit status, or 128 + the signal that ended it
+    std::string errors; // what it wrote on stderr
 };
 
 class HeadlessRun {
@@ -27,12 +27,9 @@ public:
     std::vector<unsigned char> bytes(const std::string& name) const;
     std::string text(const std::string& name) const;
     // The working directory of the run, where the game finds and leaves its files.
-    const std::filesystem::path& directory() const
-    {
-        return work;
-    }
+    const std::filesystem::path& directory() const { return work; }
 
 private:
-    std::filesystem::path root;  // holds the working directory and what the run printed
+    std::filesystem::path root; // holds the working directory and what the run printed
     std::filesystem::path work;
 };

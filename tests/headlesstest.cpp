@@ -33,4 +33,4 @@ TEST(Headless, RunsTenMinutesOfGameTimeAndDumpsThePicture)
     EXPECT_EQ(run.bytes("d.raw").size(), 64000u);
 }
 
-}  // namespace
+} // namespace

@@ -55,8 +55,8 @@ std::vector<Bytes> ladder()
 {
     std::vector<Bytes> records;
     for (int k = 1; k <= 10; ++k) {
-        records.push_back(record(std::string(3, static_cast<char>('A' + k - 1)), 1100 - 100 * k,
-                                 static_cast<std::int8_t>(k)));
+        records.push_back(
+            record(std::string(3, static_cast<char>('A' + k - 1)), 1100 - 100 * k, static_cast<std::int8_t>(k)));
     }
     return records;
 }
@@ -149,22 +149,22 @@ std::vector<Bytes> negatives()
     return records;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tables, Rank,
-    ::testing::Values(RankCase{"DefaultZero", defaults(), 0, 1}, RankCase{"DefaultHigh", defaults(), 123456, 1},
-                      RankCase{"DefaultNegative", defaults(), -1, 0},
-                      RankCase{"AboveTheBest", join(ladder()), 1001, 1},
-                      RankCase{"EqualToTheBest", join(ladder()), 1000, 1},
-                      RankCase{"JustBelowTheBest", join(ladder()), 999, 2},
-                      RankCase{"EqualToThird", join(ladder()), 800, 3},
-                      RankCase{"AboveTheTenth", join(ladder()), 101, 10},
-                      RankCase{"EqualToTheTenth", join(ladder()), 100, 10},
-                      RankCase{"BelowTheTenth", join(ladder()), 99, 0},
-                      RankCase{"NegativeBetween", join(negatives()), -15, 2},
-                      RankCase{"NegativeEqualToTheTenth", join(negatives()), -100, 10},
-                      RankCase{"NegativeBelowTheTenth", join(negatives()), -101, 0},
-                      RankCase{"ZeroAboveNegatives", join(negatives()), 0, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tables, Rank,
+                         ::testing::Values(RankCase{"DefaultZero", defaults(), 0, 1},
+                                           RankCase{"DefaultHigh", defaults(), 123456, 1},
+                                           RankCase{"DefaultNegative", defaults(), -1, 0},
+                                           RankCase{"AboveTheBest", join(ladder()), 1001, 1},
+                                           RankCase{"EqualToTheBest", join(ladder()), 1000, 1},
+                                           RankCase{"JustBelowTheBest", join(ladder()), 999, 2},
+                                           RankCase{"EqualToThird", join(ladder()), 800, 3},
+                                           RankCase{"AboveTheTenth", join(ladder()), 101, 10},
+                                           RankCase{"EqualToTheTenth", join(ladder()), 100, 10},
+                                           RankCase{"BelowTheTenth", join(ladder()), 99, 0},
+                                           RankCase{"NegativeBetween", join(negatives()), -15, 2},
+                                           RankCase{"NegativeEqualToTheTenth", join(negatives()), -100, 10},
+                                           RankCase{"NegativeBelowTheTenth", join(negatives()), -101, 0},
+                                           RankCase{"ZeroAboveNegatives", join(negatives()), 0, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Inserting and naming
 
@@ -214,7 +214,7 @@ TEST_F(HighScores, EqualToTheThirdGoesAboveIt)
 struct StoredCase {
     std::int32_t score;
     std::int8_t level;
-    Bytes stored;  // the record's bytes after its name
+    Bytes stored; // the record's bytes after its name
 };
 
 void PrintTo(const StoredCase& c, std::ostream* os)
@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(Values, Stored,
 
 struct NameCase {
     int pos;
-    int offset;  // of the name that changes
+    int offset; // of the name that changes
 };
 
 void PrintTo(const NameCase& c, std::ostream* os)
@@ -280,9 +280,9 @@ class Display : public HighScores, public ::testing::WithParamInterface<int> {};
 TEST_P(Display, DrawsEveryRowAtItsColumns)
 {
     const int x = GetParam();
-    writefile(hi, join({record("ACE", 123456, 10), record("BOB", 99999, 7), record("CY", 5000, 1),
-                        record("", 400, 3), record("EVE", 300, -1), record("FAY", 200, 2), record("GUS", 100, 1),
-                        record("HAL", 0, 0), record("IDA", -50, 1), record("JO", -7000, 12)}));
+    writefile(hi, join({record("ACE", 123456, 10), record("BOB", 99999, 7), record("CY", 5000, 1), record("", 400, 3),
+                        record("EVE", 300, -1), record("FAY", 200, 2), record("GUS", 100, 1), record("HAL", 0, 0),
+                        record("IDA", -50, 1), record("JO", -7000, 12)}));
     const std::vector<Row> rows = {{"ACE", 123456, 10}, {"BOB", 99999, 7}, {"CY", 5000, 1}, {"", 400, 3},
                                    {"EVE", 300, -1},    {"FAY", 200, 2},   {"GUS", 100, 1}, {"HAL", 0, 0},
                                    {"IDA", -50, 1},     {"JO", -7000, 12}};
@@ -364,8 +364,7 @@ TEST_F(HighScores, FileEndingInsideARecordKeepsTheBytesItHas)
 
     insertscore(9000, 0, 1);
 
-    EXPECT_EQ(readfile(hi),
-              join({record("   ", 9000, 1), record("BOB", 500, 3), record("XYZ", 0, 0), defaults(7)}));
+    EXPECT_EQ(readfile(hi), join({record("   ", 9000, 1), record("BOB", 500, 3), record("XYZ", 0, 0), defaults(7)}));
 }
 
 TEST_F(HighScores, EmptyFileReadsAsTheDefaultTableAndIsNotReplaced)
@@ -421,8 +420,8 @@ TEST_F(HighScores, NameWithoutZeroByteShowsFourCharactersAndNoMore)
     }
 
     insertscore(efg + 1, 0, 1);
-    EXPECT_EQ(readfile(hi), join({record("   ", efg + 1, 1), record("ABCD", efg, 5), record("WXYZ", 10, 1),
-                                  defaults(7)}))
+    EXPECT_EQ(readfile(hi),
+              join({record("   ", efg + 1, 1), record("ABCD", efg, 5), record("WXYZ", 10, 1), defaults(7)}))
         << "four-byte names move whole and alone";
 }
 
@@ -517,4 +516,4 @@ TEST_F(HighScores, UnwritableDirectoryMeansNoTable)
     EXPECT_FALSE(created);
 }
 
-}  // namespace
+} // namespace

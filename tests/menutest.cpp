@@ -119,7 +119,7 @@ TEST_F(Menu, KeysAreUpperCasedButExtendedCodesAreNot)
         unsigned char ch1, ch2;
     };
     const Case cases[] = {
-        {'a', 0, 'A', 0}, {'z', 0, 'Z', 0}, {'A', 0, 'A', 0}, {'7', 0, '7', 0},
+        {'a', 0, 'A', 0}, {'z', 0, 'Z', 0},   {'A', 0, 'A', 0}, {'7', 0, '7', 0},
         {13, 0, 13, 0},   {0, 0x48, 0, 0x48}, {0, 'h', 0, 'h'}, {0, 0x86, 0, 0x86},
     };
     for (const Case& c : cases) {
@@ -145,4 +145,4 @@ TEST_F(Menu, TransitionEndsBlackAndDrawsInsideTheScreen)
     EXPECT_EQ(std::vector<unsigned char>(after.begin() + 64000, after.end()), outside);
 }
 
-}  // namespace
+} // namespace

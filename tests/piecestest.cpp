@@ -36,7 +36,7 @@ Grid text(const piecetype g)
 Grid oriented(int p, int dir)
 {
     piecetype g;
-    std::memset(g, 0xAA, sizeof g);  // setdir must clear what the caller's grid held before
+    std::memset(g, 0xAA, sizeof g); // setdir must clear what the caller's grid held before
     setdir(p, dir, g);
     return text(g);
 }
@@ -85,7 +85,7 @@ Grid turned(const Grid& g)
     Grid out = {"....", "....", "....", "...."};
     int minrow = 4;
     int mincolumn = 4;
-    std::vector<std::pair<int, int>> cells;  // (row, column) after the turn, before packing
+    std::vector<std::pair<int, int>> cells; // (row, column) after the turn, before packing
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
             if (g[row][column] == '#') {
@@ -210,14 +210,12 @@ TEST_F(Fit, TakenCellsBlockOnlyUnderTheGridsCells)
         char fits;
     };
     const Case cases[] = {
-        {3, 9, 0},   // the bottom row lies on it
-        {3, 10, 0},  // the top cell lies on it
-        {2, 9, 0},
-        {4, 10, 1},  // under the empty top-left element
-        {2, 10, 1},  // under the empty top-right element
-        {3, 8, 1},   // under the empty third row
-        {4, 9, 0},
-        {1, 9, 1},
+        {3, 9, 0},              // the bottom row lies on it
+        {3, 10, 0},             // the top cell lies on it
+        {2, 9, 0},  {4, 10, 1}, // under the empty top-left element
+        {2, 10, 1},             // under the empty top-right element
+        {3, 8, 1},              // under the empty third row
+        {4, 9, 0},  {1, 9, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fits(0, 0, c.x, c.y), c.fits) << "at " << c.x << "," << c.y;
@@ -358,8 +356,7 @@ TEST(Select, TheGameDrawsFromTheStandardGenerator)
 
 TEST(Select, EveryValueOfTheGeneratorPicksItsShare)
 {
-    const std::map<int, int> normal = {{0, 4682}, {1, 4681}, {2, 4681}, {3, 4681},
-                                       {4, 4681}, {5, 4681}, {6, 4681}};
+    const std::map<int, int> normal = {{0, 4682}, {1, 4681}, {2, 4681}, {3, 4681}, {4, 4681}, {5, 4681}, {6, 4681}};
     const std::map<int, int> extended = {{0, 3277}, {1, 3277}, {2, 3277}, {3, 3277}, {4, 3276},
                                          {5, 3277}, {6, 3277}, {7, 3277}, {8, 3277}, {9, 3276}};
     const std::map<int, int> simplified = {{0, 3277}, {1, 3277}, {2, 3277},  {3, 3277},  {4, 3276},
@@ -372,4 +369,4 @@ TEST(Select, EveryValueOfTheGeneratorPicksItsShare)
     EXPECT_EQ(shares(-1), normal);
 }
 
-}  // namespace
+} // namespace

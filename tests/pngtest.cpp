@@ -73,10 +73,7 @@ protected:
             picture[i] = static_cast<unsigned char>(i * 7 + i / 320);
         }
     }
-    void TearDown() override
-    {
-        fs::remove_all(dir);
-    }
+    void TearDown() override { fs::remove_all(dir); }
 
     fs::path dir;
     unsigned char picture[pc::picturesize];
@@ -100,12 +97,12 @@ TEST_F(Png, WritesAnIndexedPictureInTheStandardPalette)
         int index;
         int red, green, blue;
     } colours[] = {
-        {0, 0, 0, 0},          // black
-        {15, 255, 255, 255},   // bright white
-        {40, 255, 0, 0},       // the first hue of the brightest ring
-        {248, 0, 0, 0},        // the black tail
-        {1, 0, 0, 170},        // blue: 42 widens to 170
-        {6, 170, 85, 0},       // brown: 21 widens to 85
+        {0, 0, 0, 0},        // black
+        {15, 255, 255, 255}, // bright white
+        {40, 255, 0, 0},     // the first hue of the brightest ring
+        {248, 0, 0, 0},      // the black tail
+        {1, 0, 0, 170},      // blue: 42 widens to 170
+        {6, 170, 85, 0},     // brown: 21 widens to 85
     };
     for (const auto& c : colours) {
         const png_color& entry = decoded->palette[c.index];
@@ -134,7 +131,7 @@ TEST_F(Png, FailsWithoutLeavingAFile)
     // A full disk: libpng's write fails part way, which it reports by longjmp.
     if (fs::exists("/dev/full")) {
         for (unsigned i = 0; i < pc::picturesize; ++i) {
-            picture[i] = static_cast<unsigned char>((i * 2654435761u) >> 24);  // noise does not compress
+            picture[i] = static_cast<unsigned char>((i * 2654435761u) >> 24); // noise does not compress
         }
         fs::create_symlink("/dev/full", dir / "full.png.tmp");
         EXPECT_FALSE(pc::writepng((dir / "full.png").string(), picture));
@@ -147,4 +144,4 @@ TEST_F(Png, FailsWithoutLeavingAFile)
     EXPECT_EQ(left, std::vector<fs::path>{"taken"});
 }
 
-}  // namespace
+} // namespace

@@ -11,8 +11,9 @@ namespace {
 
 using Picture = std::vector<unsigned char>;
 
-const std::string defaultsettings = std::string("\x00\x01\x01\x00\x04\x00\x00\x00\x4B\x00\x4D\x00\x48\x00\x50\x0D\x00", 17) +
-                                    std::string("\x00\x00\x00\x00\x04\x01\x01\x41\x00\x44\x00\x53\x00\x58\x00\x09\x00", 17);
+const std::string defaultsettings =
+    std::string("\x00\x01\x01\x00\x04\x00\x00\x00\x4B\x00\x4D\x00\x48\x00\x50\x0D\x00", 17) +
+    std::string("\x00\x00\x00\x00\x04\x01\x01\x41\x00\x44\x00\x53\x00\x58\x00\x09\x00", 17);
 
 unsigned char at(const Picture& picture, int x, int y)
 {
@@ -46,13 +47,12 @@ Picture unhighlighted(Picture picture, int item)
 TEST(Program, MenuHighlightFollowsTheArrowsAndStopsAtTheEnds)
 {
     const HeadlessRun run;
-    const HeadlessResult result = run.run(
-        "wait 100\ndump 0.raw\n"
-        "key Up Left\nwait 100\ndump 1.raw\n"
-        "key Down Down Right\nwait 100\ndump 2.raw\n"
-        "key P H K M p h k m\nwait 100\ndump 3.raw\n"
-        "key Down Down Down Down Down Down Down\nwait 100\ndump 4.raw\n"
-        "key Left Up\nwait 100\ndump 5.raw\n");
+    const HeadlessResult result = run.run("wait 100\ndump 0.raw\n"
+                                          "key Up Left\nwait 100\ndump 1.raw\n"
+                                          "key Down Down Right\nwait 100\ndump 2.raw\n"
+                                          "key P H K M p h k m\nwait 100\ndump 3.raw\n"
+                                          "key Down Down Down Down Down Down Down\nwait 100\ndump 4.raw\n"
+                                          "key Left Up\nwait 100\ndump 5.raw\n");
     ASSERT_EQ(result.status, 0) << result.errors;
     const int expected[] = {0, 0, 3, 3, 5, 3};
     const Picture rest = unhighlighted(run.bytes("0.raw"), 0);
@@ -129,9 +129,9 @@ TEST(Program, FirstRunCreatesTheSettingsAndLaterRunsLeaveThemAlone)
 TEST(Program, HighScoresFromTheMenuCreateTheTableAndReturn)
 {
     const HeadlessRun run;
-    const HeadlessResult result = run.run(
-        "wait 100\ndump main.raw\nkey Down Down Down Down Enter\nwait 500\ndump table.raw\n"
-        "key Space\nwait 2000\ndump back.raw\n");
+    const HeadlessResult result =
+        run.run("wait 100\ndump main.raw\nkey Down Down Down Down Enter\nwait 500\ndump table.raw\n"
+                "key Space\nwait 2000\ndump back.raw\n");
     ASSERT_EQ(result.status, 0) << result.errors;
     std::string table;
     for (int i = 0; i < 10; ++i) {
@@ -172,10 +172,9 @@ TEST(Program, SurvivesDamagedFiles)
         {"random table", {{"TUMBLIX.HI", garbage(90)}}},
     };
     // The high-score view, a one-player game with drops, and Exit.
-    const std::string script =
-        "wait 100\nkey Down Down Down Down Enter\nwait 500\nkey Space\nwait 2000\n"
-        "key Enter\nwait 1000\nkey Enter Enter Enter Enter\nwait 5000\nkey Escape\nwait 2000\n"
-        "key Down Down Down Down Down Enter\nwait 2000\n";
+    const std::string script = "wait 100\nkey Down Down Down Down Enter\nwait 500\nkey Space\nwait 2000\n"
+                               "key Enter\nwait 1000\nkey Enter Enter Enter Enter\nwait 5000\nkey Escape\nwait 2000\n"
+                               "key Down Down Down Down Down Enter\nwait 2000\n";
     for (const Case& c : cases) {
         const HeadlessRun run;
         for (const auto& [name, bytes] : c.files) {
@@ -193,11 +192,11 @@ TEST(Program, RunsWhereNoFileCanBeWritten)
     std::filesystem::create_directory(run.directory() / "TUMBLIX.SET");
     std::filesystem::create_directory(run.directory() / "TUMBLIX.HI");
     std::filesystem::create_directory(run.directory() / "ALPHA.SET");
-    const HeadlessResult result = run.run(
-        "wait 100\nkey Down Down Down Down Enter\nwait 500\ndump table.raw\nkey Space\nwait 2000\n"
-        "key Enter\nwait 1000\nkey Enter\nwait 3000\nkey Escape\nwait 2000\n");
+    const HeadlessResult result =
+        run.run("wait 100\nkey Down Down Down Down Enter\nwait 500\ndump table.raw\nkey Space\nwait 2000\n"
+                "key Enter\nwait 1000\nkey Enter\nwait 3000\nkey Escape\nwait 2000\n");
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(run.exists("table.raw"));
 }
 
-}  // namespace
+} // namespace

@@ -47,8 +47,8 @@ struct Board {
 };
 
 constexpr Board alone{0, 109, 8};
-constexpr Board right{0, 206, 8};  // player 1 of a two-player game
-constexpr Board left{1, 15, 8};    // player 2
+constexpr Board right{0, 206, 8}; // player 1 of a two-player game
+constexpr Board left{1, 15, 8};   // player 2
 
 // The map as rows of '#' and '.', and the map a description stands for, to compare them.
 Rows mapof(int p)
@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(Clears, Earnings, ::testing::Values(
 
 struct KillCase {
     const char* name;
-    int p;  // who locked the piece
+    int p; // who locked the piece
     int max, opmax;
     Rows own, op;
     Rows ownafter, opafter;
@@ -423,4 +423,4 @@ TEST_F(Clearing, AttacksOnAFullWellDrawNothing)
     }
 }
 
-}  // namespace
+} // namespace

@@ -118,4 +118,4 @@ inline ::testing::AssertionResult same(const std::vector<unsigned char>& actual,
     return ::testing::AssertionFailure() << count << " pixels differ" << differences.str();
 }
 
-}  // namespace screenmodel
+} // namespace screenmodel

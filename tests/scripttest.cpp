@@ -11,16 +11,15 @@ using headless::parsescript;
 
 TEST(Script, ReadsEveryCommandWithItsLine)
 {
-    const headless::Script script = parsescript(
-        "# a comment line\n"
-        "\n"
-        "key Enter Up a\n"
-        "   wait 250   # settle\n"
-        "type Hi there\n"
-        "shot out/menu.png\n"
-        "dump d.raw\r\n"
-        "state s.json\n"
-        "wait 0");
+    const headless::Script script = parsescript("# a comment line\n"
+                                                "\n"
+                                                "key Enter Up a\n"
+                                                "   wait 250   # settle\n"
+                                                "type Hi there\n"
+                                                "shot out/menu.png\n"
+                                                "dump d.raw\r\n"
+                                                "state s.json\n"
+                                                "wait 0");
     ASSERT_TRUE(script.errors.empty());
     ASSERT_EQ(script.commands.size(), 7u);
 
@@ -57,13 +56,12 @@ TEST(Script, NamesEveryKey)
         const char* name;
         Key key;
     } cases[] = {
-        {"Enter", {13, 0}},       {"Escape", {27, 0}},    {"Tab", {9, 0}},         {"Space", {32, 0}},
-        {"Backspace", {8, 0}},    {"Up", {0, 0x48}},      {"Down", {0, 0x50}},     {"Left", {0, 0x4B}},
-        {"Right", {0, 0x4D}},     {"Home", {0, 0x47}},    {"End", {0, 0x4F}},      {"PgUp", {0, 0x49}},
-        {"PgDn", {0, 0x51}},      {"Ins", {0, 0x52}},     {"Del", {0, 0x53}},      {"F1", {0, 0x3B}},
-        {"F2", {0, 0x3C}},        {"F9", {0, 0x43}},      {"F10", {0, 0x44}},      {"F11", {0, 0x85}},
-        {"F12", {0, 0x86}},       {"a", {'a', 0}},        {"A", {'A', 0}},         {"7", {'7', 0}},
-        {";", {';', 0}},          {"~", {'~', 0}},        {"F", {'F', 0}},
+        {"Enter", {13, 0}}, {"Escape", {27, 0}}, {"Tab", {9, 0}},     {"Space", {32, 0}},   {"Backspace", {8, 0}},
+        {"Up", {0, 0x48}},  {"Down", {0, 0x50}}, {"Left", {0, 0x4B}}, {"Right", {0, 0x4D}}, {"Home", {0, 0x47}},
+        {"End", {0, 0x4F}}, {"PgUp", {0, 0x49}}, {"PgDn", {0, 0x51}}, {"Ins", {0, 0x52}},   {"Del", {0, 0x53}},
+        {"F1", {0, 0x3B}},  {"F2", {0, 0x3C}},   {"F9", {0, 0x43}},   {"F10", {0, 0x44}},   {"F11", {0, 0x85}},
+        {"F12", {0, 0x86}}, {"a", {'a', 0}},     {"A", {'A', 0}},     {"7", {'7', 0}},      {";", {';', 0}},
+        {"~", {'~', 0}},    {"F", {'F', 0}},
     };
     for (const auto& c : cases) {
         Key key{};
@@ -119,4 +117,4 @@ TEST(Script, ReportsEveryMalformedLine)
     EXPECT_EQ(script.errors[1].line, 3);
 }
 
-}  // namespace
+} // namespace

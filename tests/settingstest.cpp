@@ -79,13 +79,14 @@ TEST_F(Settings, KeysBecomeCommandsOfTheirPlayer)
         char command;
     };
     const Case cases[] = {
-        {0, 75, 0, comleft},  {0, 77, 0, comright}, {0, 72, 0, comturn},  {0, 80, 0, comlower},
-        {13, 0, 0, comdrop},  {0, 75, 1, comnone},  {65, 0, 1, comleft},  {68, 0, 1, comright},
-        {83, 0, 1, comturn},  {88, 0, 1, comlower}, {9, 0, 1, comdrop},   {0, 0, 0, comnone},
-        {0, 0, 1, comnone},   {65, 0, 0, comnone},  {75, 0, 0, comnone},  {'a', 0, 1, comnone},
+        {0, 75, 0, comleft}, {0, 77, 0, comright}, {0, 72, 0, comturn}, {0, 80, 0, comlower},
+        {13, 0, 0, comdrop}, {0, 75, 1, comnone},  {65, 0, 1, comleft}, {68, 0, 1, comright},
+        {83, 0, 1, comturn}, {88, 0, 1, comlower}, {9, 0, 1, comdrop},  {0, 0, 0, comnone},
+        {0, 0, 1, comnone},  {65, 0, 0, comnone},  {75, 0, 0, comnone}, {'a', 0, 1, comnone},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(getcom(c.ch1, c.ch2, c.player), c.command) << int(c.ch1) << "," << int(c.ch2) << " player " << c.player;
+        EXPECT_EQ(getcom(c.ch1, c.ch2, c.player), c.command)
+            << int(c.ch1) << "," << int(c.ch2) << " player " << c.player;
     }
 }
 
@@ -93,13 +94,13 @@ TEST_F(Settings, FirstMatchWinsAndUnassignedEntriesMatchNoKey)
 {
     loadsetup();
     setup[0].key[3][0] = 0;
-    setup[0].key[3][1] = 75;  // left twice
+    setup[0].key[3][1] = 75; // left twice
     EXPECT_EQ(getcom(0, 75, 0), comleft);
     // A short file leaves (0, 0) entries; they must not act in every pass without a key.
     setup[0].key[1][0] = 0;
     setup[0].key[1][1] = 0;
     EXPECT_EQ(getcom(0, 0, 0), comnone);
-    setup[1].key[0][0] = 0x85;  // F11 is a byte above 127
+    setup[1].key[0][0] = 0x85; // F11 is a byte above 127
     setup[1].key[0][1] = 0;
     EXPECT_EQ(getcom(0x85, 0, 1), comleft);
 }
@@ -157,4 +158,4 @@ TEST_F(Settings, FirstLevelOutsideTheTablesStartsAtTheFirstLevel)
     EXPECT_EQ(player[0].rows, 55);
 }
 
-}  // namespace
+} // namespace

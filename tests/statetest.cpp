@@ -12,8 +12,8 @@ TEST(State, WritesTheGlobalsInTheirFixedShape)
 {
     player[0] = {123456, 3, 10, 7, 19, 1, 4, 2, 4};
     player[1] = {-1, 0, 15, 0, 12, 0, 12, 0, 6};
-    ::map[0][0][0] = 1;      // top left
-    ::map[0][9][18] = 200;   // bottom right: any non-zero value is a filled cell
+    ::map[0][0][0] = 1;    // top left
+    ::map[0][9][18] = 200; // bottom right: any non-zero value is a filled cell
     ::map[1][4][17] = 1;
     bgscore[0] = 50;
     bgscore[1] = 0;
@@ -29,7 +29,7 @@ TEST(State, WritesTheGlobalsInTheirFixedShape)
     bgname[1][0] = 'Z';
     bgname[1][1] = '\x01';
     bgname[1][2] = 0;
-    bgname[1][3] = 'X';  // past the end of the name
+    bgname[1][3] = 'X'; // past the end of the name
     bgalpha[0] = 'B';
     bgalpha[1] = 0;
     bgpos[0] = 3;
@@ -50,10 +50,12 @@ TEST(State, WritesTheGlobalsInTheirFixedShape)
               "{\"player\":[{\"score\":123456,\"level\":3,\"rows\":10,\"bucks\":7,\"max\":19,\"lower\":1,\"next\":4,"
               "\"set\":2,\"speed\":4},{\"score\":-1,\"level\":0,\"rows\":15,\"bucks\":0,\"max\":12,\"lower\":0,"
               "\"next\":12,\"set\":0,\"speed\":6}],\n"
-              "\"map\":[" + well0 + "," + well1 + "],\n"
-              "\"bgscore\":[50,0],\"bgshakex\":-3,\"bgshakey\":2,\"bgshakeamp\":9,\"bgover\":[4000000000,0],"
-              "\"bgname\":[\"A\\\"\\\\\",\"Z\\u0001\"],\n"
-              "\"bgalpha\":[66,0],\"bgpos\":[3,1],\"slide\":64000}\n");
+              "\"map\":[" +
+                  well0 + "," + well1 +
+                  "],\n"
+                  "\"bgscore\":[50,0],\"bgshakex\":-3,\"bgshakey\":2,\"bgshakeamp\":9,\"bgover\":[4000000000,0],"
+                  "\"bgname\":[\"A\\\"\\\\\",\"Z\\u0001\"],\n"
+                  "\"bgalpha\":[66,0],\"bgpos\":[3,1],\"slide\":64000}\n");
 }
 
 TEST(State, StopsANameAtThreeCharacters)
@@ -67,4 +69,4 @@ TEST(State, StopsANameAtThreeCharacters)
     EXPECT_NE(json.find("\"bgname\":[\"QQQ\",\"RRR\"]"), std::string::npos) << json;
 }
 
-}  // namespace
+} // namespace

@@ -125,7 +125,9 @@ TEST_F(Text, TextPaintsWholeCells)
 
 TEST_F(Text, CharactersWithoutAGlyphLeaveTheirCell)
 {
-    outtextxy(0, 0, "\x7f{\x1f\xe9" "A");
+    outtextxy(0, 0,
+              "\x7f{\x1f\xe9"
+              "A");
     EXPECT_TRUE(glyphat(24, 0, 33));
     EXPECT_EQ(painted(), 36);
 }
@@ -133,8 +135,15 @@ TEST_F(Text, CharactersWithoutAGlyphLeaveTheirCell)
 TEST_F(Text, Decimal)
 {
     const std::pair<std::int32_t, const char*> cases[] = {
-        {0, "0"}, {-5, "-5"}, {7, "7"}, {1234567890, "1234567890"}, {-2147483647, "-2147483647"},
-        {INT32_MIN, "-2147483648"}, {INT32_MAX, "2147483647"}, {100, "100"}, {-10, "-10"},
+        {0, "0"},
+        {-5, "-5"},
+        {7, "7"},
+        {1234567890, "1234567890"},
+        {-2147483647, "-2147483647"},
+        {INT32_MIN, "-2147483648"},
+        {INT32_MAX, "2147483647"},
+        {100, "100"},
+        {-10, "-10"},
     };
     for (const auto& [number, expected] : cases) {
         EXPECT_EQ(text(number), expected);
@@ -170,4 +179,4 @@ TEST_F(Text, CentreOnTheScreen)
     EXPECT_EQ(getpixel(0, 0), 0);
 }
 
-}  // namespace
+} // namespace

@@ -31,7 +31,7 @@ struct Error {
     std::string message;
 };
 
-bool all_digits(const std::string &s)
+bool all_digits(const std::string& s)
 {
     if (s.empty() || s.size() > 3)
         return false;
@@ -41,7 +41,7 @@ bool all_digits(const std::string &s)
     return true;
 }
 
-std::vector<std::string> split(const std::string &line)
+std::vector<std::string> split(const std::string& line)
 {
     std::istringstream in(line);
     std::vector<std::string> words;
@@ -51,17 +51,17 @@ std::vector<std::string> split(const std::string &line)
     return words;
 }
 
-bool is_glyph_line(const std::string &line)
+bool is_glyph_line(const std::string& line)
 {
     return line.compare(0, 5, "glyph") == 0 && (line.size() == 5 || line[5] == ' ' || line[5] == '\t');
 }
 
-bool is_legend_line(const std::string &line)
+bool is_legend_line(const std::string& line)
 {
     return line.size() >= 1 && line[0] == '=' && (line.size() == 1 || line[1] == ' ' || line[1] == '\t');
 }
 
-bool looks_like_row(const std::string &line, const std::map<char, int> &legend)
+bool looks_like_row(const std::string& line, const std::map<char, int>& legend)
 {
     if (line.size() != glyph_size)
         return false;
@@ -71,7 +71,7 @@ bool looks_like_row(const std::string &line, const std::map<char, int> &legend)
     return true;
 }
 
-void parse_legend(const std::string &line, int lineno, std::map<char, int> &legend)
+void parse_legend(const std::string& line, int lineno, std::map<char, int>& legend)
 {
     std::vector<std::string> w = split(line);
     if (w.size() != 3 || w[1].size() != 1)
@@ -89,7 +89,7 @@ void parse_legend(const std::string &line, int lineno, std::map<char, int> &lege
 }
 
 // Returns the glyph code named on a "glyph N" line.
-int parse_glyph_header(const std::string &line, int lineno, int expected)
+int parse_glyph_header(const std::string& line, int lineno, int expected)
 {
     std::vector<std::string> w = split(line);
     if (w.size() < 2 || !all_digits(w[1]))
@@ -98,13 +98,12 @@ int parse_glyph_header(const std::string &line, int lineno, int expected)
     if (expected > last_char)
         throw Error{lineno, "glyph " + w[1] + " after the last glyph (" + std::to_string(last_char) + ")"};
     if (code != expected)
-        throw Error{lineno, "glyph " + w[1] + " out of order or missing glyphs: expected glyph " +
-                                std::to_string(expected)};
+        throw Error{lineno,
+                    "glyph " + w[1] + " out of order or missing glyphs: expected glyph " + std::to_string(expected)};
     return code;
 }
 
-void parse_row(const std::string &line, int lineno, int code, const std::map<char, int> &legend,
-               unsigned char *out)
+void parse_row(const std::string& line, int lineno, int code, const std::map<char, int>& legend, unsigned char* out)
 {
     if (line.size() != glyph_size)
         throw Error{lineno, "glyph " + std::to_string(code) + ": row has " + std::to_string(line.size()) +
@@ -117,7 +116,7 @@ void parse_row(const std::string &line, int lineno, int code, const std::map<cha
     }
 }
 
-std::vector<unsigned char> parse_font(std::istream &in)
+std::vector<unsigned char> parse_font(std::istream& in)
 {
     std::vector<unsigned char> font(font_bytes, 0);
     std::map<char, int> legend;
@@ -137,7 +136,7 @@ std::vector<unsigned char> parse_font(std::istream &in)
             if (line.empty() || is_glyph_line(line))
                 throw Error{lineno, "glyph " + std::to_string(code) + " has " + std::to_string(rows) +
                                         " rows, expected " + std::to_string(glyph_size)};
-            unsigned char *out = &font[(code - first_char) * glyph_bytes + rows * glyph_size];
+            unsigned char* out = &font[(code - first_char) * glyph_bytes + rows * glyph_size];
             parse_row(line, lineno, code, legend, out);
             if (++rows == glyph_size) {
                 rows = -1;
@@ -148,8 +147,8 @@ std::vector<unsigned char> parse_font(std::istream &in)
 
         // A seventh row would otherwise pass for a comment when it starts with '#'.
         if (just_closed && looks_like_row(line, legend))
-            throw Error{lineno, "glyph " + std::to_string(code) + " has more than " +
-                                    std::to_string(glyph_size) + " rows"};
+            throw Error{lineno,
+                        "glyph " + std::to_string(code) + " has more than " + std::to_string(glyph_size) + " rows"};
         just_closed = false;
 
         if (line.empty() || line[0] == '#')
@@ -165,14 +164,14 @@ std::vector<unsigned char> parse_font(std::istream &in)
         }
     }
     if (rows >= 0)
-        throw Error{lineno, "glyph " + std::to_string(code) + " has " + std::to_string(rows) +
-                                " rows, expected " + std::to_string(glyph_size)};
+        throw Error{lineno, "glyph " + std::to_string(code) + " has " + std::to_string(rows) + " rows, expected " +
+                                std::to_string(glyph_size)};
     if (next <= last_char)
         throw Error{lineno, "font ends early: glyph " + std::to_string(next) + " is missing"};
     return font;
 }
 
-bool write_file(const std::string &path, const std::string &data)
+bool write_file(const std::string& path, const std::string& data)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
@@ -180,7 +179,7 @@ bool write_file(const std::string &path, const std::string &data)
     return static_cast<bool>(out);
 }
 
-std::string builtin_source(const std::vector<unsigned char> &font)
+std::string builtin_source(const std::vector<unsigned char>& font)
 {
     std::string s = "// Generated from data/font.txt by tools/makefont. Do not edit.\n\n"
                     "extern const unsigned char builtinfont[" +
@@ -198,7 +197,7 @@ std::string builtin_source(const std::vector<unsigned char> &font)
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc != 4) {
         std::cerr << "usage: makefont FONT.TXT ALPHA.SET BUILTIN.CPP\n";
@@ -214,7 +213,7 @@ int main(int argc, char **argv)
     std::vector<unsigned char> font;
     try {
         font = parse_font(in);
-    } catch (const Error &e) {
+    } catch (const Error& e) {
         std::cerr << src << ":" << e.line << ": " << e.message << "\n";
         return 1;
     }
@@ -223,8 +222,7 @@ int main(int argc, char **argv)
     const std::string alpha_tmp = alpha + ".tmp", builtin_tmp = builtin + ".tmp";
     std::string bytes(font.begin(), font.end());
     if (!write_file(alpha_tmp, bytes) || !write_file(builtin_tmp, builtin_source(font)) ||
-        std::rename(alpha_tmp.c_str(), alpha.c_str()) != 0 ||
-        std::rename(builtin_tmp.c_str(), builtin.c_str()) != 0) {
+        std::rename(alpha_tmp.c_str(), alpha.c_str()) != 0 || std::rename(builtin_tmp.c_str(), builtin.c_str()) != 0) {
         std::perror("makefont: writing output");
         std::remove(alpha_tmp.c_str());
         std::remove(builtin_tmp.c_str());

@@ -50,10 +50,7 @@ public:
         setdeadline(now());
     }
 
-    bool writefailed() const
-    {
-        return failed;
-    }
+    bool writefailed() const { return failed; }
 
 protected:
     void reached() override
@@ -132,7 +129,7 @@ bool parsetime(const std::string& text, std::int64_t& seconds)
     return !text.empty() && error == std::errc{} && end == text.data() + text.size();
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

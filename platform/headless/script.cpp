@@ -19,12 +19,23 @@ struct NamedKey {
 };
 
 constexpr NamedKey namedkeys[] = {
-    {"Enter", {pc::key::enter, 0}},  {"Escape", {pc::key::escape, 0}}, {"Tab", {pc::key::tab, 0}},
-    {"Space", {' ', 0}},             {"Backspace", {pc::key::backspace, 0}},
-    {"Up", {0, pc::key::up}},        {"Down", {0, pc::key::down}},    {"Left", {0, pc::key::left}},
-    {"Right", {0, pc::key::right}},  {"Home", {0, pc::key::home}},    {"End", {0, pc::key::end}},
-    {"PgUp", {0, pc::key::pgup}},    {"PgDn", {0, pc::key::pgdn}},    {"Ins", {0, pc::key::ins}},
-    {"Del", {0, pc::key::del}},      {"F11", {0, pc::key::f11}},      {"F12", {0, pc::key::f12}},
+    {"Enter", {pc::key::enter, 0}},
+    {"Escape", {pc::key::escape, 0}},
+    {"Tab", {pc::key::tab, 0}},
+    {"Space", {' ', 0}},
+    {"Backspace", {pc::key::backspace, 0}},
+    {"Up", {0, pc::key::up}},
+    {"Down", {0, pc::key::down}},
+    {"Left", {0, pc::key::left}},
+    {"Right", {0, pc::key::right}},
+    {"Home", {0, pc::key::home}},
+    {"End", {0, pc::key::end}},
+    {"PgUp", {0, pc::key::pgup}},
+    {"PgDn", {0, pc::key::pgdn}},
+    {"Ins", {0, pc::key::ins}},
+    {"Del", {0, pc::key::del}},
+    {"F11", {0, pc::key::f11}},
+    {"F12", {0, pc::key::f12}},
 };
 
 bool printable(char c)
@@ -93,10 +104,7 @@ public:
 private:
     int number = 0;
 
-    void fail(const std::string& message)
-    {
-        script.errors.push_back({number, message});
-    }
+    void fail(const std::string& message) { script.errors.push_back({number, message}); }
 
     Command& add(Command::Kind kind)
     {
@@ -175,7 +183,7 @@ private:
     }
 };
 
-}  // namespace
+} // namespace
 
 bool keynamed(const std::string& name, Key& key)
 {
@@ -218,4 +226,4 @@ Script parsescript(const std::string& text)
     return std::move(parser.script);
 }
 
-}  // namespace headless
+} // namespace headless

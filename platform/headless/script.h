@@ -20,9 +20,9 @@ struct Command {
 
     Kind kind;
     int line;
-    std::vector<Key> keys;           // keys: from `key` and `type`
-    std::uint64_t milliseconds = 0;  // wait
-    std::string file;                // shot, dump, state
+    std::vector<Key> keys;          // keys: from `key` and `type`
+    std::uint64_t milliseconds = 0; // wait
+    std::string file;               // shot, dump, state
 };
 
 struct ScriptError {
@@ -32,7 +32,7 @@ struct ScriptError {
 
 struct Script {
     std::vector<Command> commands;
-    std::vector<ScriptError> errors;  // every malformed line, in order; the script runs only when empty
+    std::vector<ScriptError> errors; // every malformed line, in order; the script runs only when empty
 };
 
 Script parsescript(const std::string& text);
@@ -40,4 +40,4 @@ Script parsescript(const std::string& text);
 // The key a script names: Enter, F5, a, ...; false for a name it does not know.
 bool keynamed(const std::string& name, Key& key);
 
-}  // namespace headless
+} // namespace headless

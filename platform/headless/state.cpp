@@ -34,8 +34,7 @@ std::string quoted(const char* text)
     return result + "\"";
 }
 
-template <typename Each>
-std::string pair(Each each)
+template <typename Each> std::string pair(Each each)
 {
     return "[" + each(0) + "," + each(1) + "]";
 }
@@ -66,20 +65,19 @@ long long character(char c)
     return static_cast<signed char>(c);
 }
 
-}  // namespace
+} // namespace
 
 std::string statejson()
 {
     return "{\"player\":" + pair([](int p) { return record(player[p]); }) +
            ",\n\"map\":" + pair([](int p) { return well(p); }) +
-           ",\n\"bgscore\":" + pair([](int p) { return number(bgscore[p]); }) +
-           ",\"bgshakex\":" + number(bgshakex) + ",\"bgshakey\":" + number(bgshakey) +
-           ",\"bgshakeamp\":" + number(bgshakeamp) +
+           ",\n\"bgscore\":" + pair([](int p) { return number(bgscore[p]); }) + ",\"bgshakex\":" + number(bgshakex) +
+           ",\"bgshakey\":" + number(bgshakey) + ",\"bgshakeamp\":" + number(bgshakeamp) +
            ",\"bgover\":" + pair([](int p) { return number(bgover[p]); }) +
            ",\"bgname\":" + pair([](int p) { return quoted(bgname[p]); }) +
            ",\n\"bgalpha\":" + pair([](int p) { return number(character(bgalpha[p])); }) +
-           ",\"bgpos\":" + pair([](int p) { return number(character(bgpos[p])); }) +
-           ",\"slide\":" + number(slide) + "}\n";
+           ",\"bgpos\":" + pair([](int p) { return number(character(bgpos[p])); }) + ",\"slide\":" + number(slide) +
+           "}\n";
 }
 
-}  // namespace headless
+} // namespace headless

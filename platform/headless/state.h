@@ -8,4 +8,4 @@ namespace headless {
 // Both player records, both maps (row 0 first, '#' filled), the effect globals and `slide`.
 std::string statejson();
 
-}  // namespace headless
+} // namespace headless
