@@ -25,8 +25,9 @@ public:
     virtual void modeset(int mode) = 0;
     // Many pixels have changed since the host last had control; it may present and pace the drawing.
     virtual void drawing() {}
-    // The display start is about to move; the host may first show the picture where it stands.
-    virtual void displaymoving() {}
+    // The display start and panning have just been set; the host may show the picture at its new
+    // place before the game moves it again.
+    virtual void displaymoved() {}
 };
 
 // Thrown from a host's call to end the program at once with `status` (window closed, script done).

@@ -86,16 +86,21 @@ void outportb(unsigned port, unsigned char value)
         pitwrite(machine.pit, value);
         break;
     case 0x3D4:
-        if (value == 0x0D || value == 0x0C) {
-            host().displaymoving();
-        }
         vgaout(machine.vga, static_cast<std::uint16_t>(port), value);
         break;
     case 0x3D5:
-    case 0x3C0:
         vgaout(machine.vga, static_cast<std::uint16_t>(port), value);
         ++machine.changes;
         break;
+    case 0x3C0: {
+        const bool panning = machine.vga.attrdata && (machine.vga.attrindex & 0x1F) == 0x13;
+        vgaout(machine.vga, static_cast<std::uint16_t>(port), value);
+        ++machine.changes;
+        if (panning) {
+            host().displaymoved();  // the last of the registers a move of the picture sets
+        }
+        break;
+    }
     default:
         break;
     }

@@ -41,6 +41,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto windowappears = 10s;
 constexpr auto pictureshows = 5s;
 constexpr auto programends = 5s;
+constexpr auto keygap = 30ms;
 // A run that hangs is ended by the alarm it takes along, so a broken program fails a test only.
 constexpr unsigned longestrun = 60;
 
@@ -56,7 +57,7 @@ struct Rgb {
 };
 constexpr Rgb black{0, 0, 0};
 constexpr Rgb white{255, 255, 255};
-constexpr Rgb highlightgrey{130, 130, 130};  // palette index 25, 6-bit grey 32
+constexpr Rgb highlightgrey{130, 130, 130}; // palette index 25, 6-bit grey 32
 
 bool near(Rgb a, Rgb b)
 {
@@ -93,11 +94,15 @@ public:
         std::vector<std::string> environment;
         for (char** variable = environ; *variable != nullptr; ++variable) {
             const std::string text = *variable;
-            const bool names_a_display = text.rfind("DISPLAY=", 0) == 0 || text.rfind("WAYLAND_DISPLAY=", 0) == 0;
-            if (withdisplay || !names_a_display) {
+            const bool namesadisplay = text.rfind("DISPLAY=", 0) == 0 || text.rfind("WAYLAND_DISPLAY=", 0) == 0;
+            const bool leakoptions = text.rfind("LSAN_OPTIONS=", 0) == 0;
+            if ((withdisplay || !namesadisplay) && !leakoptions) {
                 environment.push_back(text);
             }
         }
+        // In the sanitizer build: D-Bus and the GL driver that SDL loads keep allocations to the
+        // end, and a leak report about them would replace the exit status under test.
+        environment.push_back("LSAN_OPTIONS=detect_leaks=0");
         std::vector<char*> envp;
         for (std::string& variable : environment) {
             envp.push_back(variable.data());
@@ -140,20 +145,11 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    pid_t pid() const
-    {
-        return child;
-    }
+    pid_t pid() const { return child; }
 
-    const fs::path& directory() const
-    {
-        return work;
-    }
+    const fs::path& directory() const { return work; }
 
-    std::string errors() const
-    {
-        return readall(root / "stderr");
-    }
+    std::string errors() const { return readall(root / "stderr"); }
 
     // The exit status if the program ends within `limit`: 128 + the signal if one ended it.
     std::optional<int> wait(Clock::duration limit)
@@ -173,7 +169,7 @@ public:
     }
 
 private:
-    fs::path root;  // holds the working directory and what the program printed
+    fs::path root; // holds the working directory and what the program printed
     fs::path work;
     pid_t child = -1;
     std::optional<int> status;
@@ -194,8 +190,8 @@ long windowpid(Display* display, Window window)
     unsigned long after = 0;
     unsigned char* data = nullptr;
     long pid = -1;
-    if (XGetWindowProperty(display, window, pidatom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success &&
+    if (XGetWindowProperty(display, window, pidatom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
         data != nullptr) {
         if (format == 32 && count == 1) {
             pid = *reinterpret_cast<long*>(data);
@@ -244,10 +240,7 @@ struct Capture {
     int height = 0;
     std::vector<Rgb> pixels;
 
-    Rgb at(int x, int y) const
-    {
-        return pixels[static_cast<std::size_t>(y) * width + x];
-    }
+    Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
 int channel(unsigned long pixel, unsigned long mask)
@@ -266,8 +259,7 @@ std::optional<Capture> capture(Display* display, Window window)
     if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable) {
         return std::nullopt;
     }
-    XImage* image =
-        XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
     if (image == nullptr) {
         return std::nullopt;
     }
@@ -426,6 +418,8 @@ protected:
             XTestFakeKeyEvent(display, XKeysymToKeycode(display, *modifier), False, CurrentTime);
         }
         XSync(display, False);
+        // Presses closer together than a person's would look to SDL like the key repeating.
+        std::this_thread::sleep_for(keygap);
     }
 
     // Reads the window until `wanted` holds for it, at most `limit`; the last reading is kept.
@@ -461,12 +455,12 @@ TEST_F(WindowTest, CursorKeysMoveTheMenuHighlight)
     struct Step {
         const char* name;
         KeySym key;
-        int item;  // lit afterwards
+        int item; // lit afterwards
     };
     const Step steps[] = {
-        {"Down", XK_Down, 1},        {"Down", XK_Down, 2},       {"Right", XK_Right, 3},
-        {"Up", XK_Up, 2},            {"Left", XK_Left, 1},       {"keypad Down", XK_KP_Down, 2},
-        {"keypad Up", XK_KP_Up, 1}, {"letter p", XK_p, 1},      {"Up", XK_Up, 0},
+        {"Down", XK_Down, 1},       {"Down", XK_Down, 2},  {"Right", XK_Right, 3},
+        {"Up", XK_Up, 2},           {"Left", XK_Left, 1},  {"keypad Down", XK_KP_Down, 2},
+        {"keypad Up", XK_KP_Up, 1}, {"letter p", XK_p, 1}, {"Up", XK_Up, 0},
     };
     for (const Step& step : steps) {
         press(step.key);
@@ -508,7 +502,8 @@ TEST_F(WindowTest, ResizedWindowIsLetterboxedInBlack)
         ASSERT_TRUE(redrawn) << "the menu was not redrawn at " << size.width << " x " << size.height;
 
         const Area area = picturearea(size.width, size.height);
-        const auto [left, right] = whiteextent(last, true, static_cast<int>(area.y + (boxtop + 0.5) * area.height / 200));
+        const int boxtoprow = static_cast<int>(area.y + (boxtop + 0.5) * area.height / 200);
+        const auto [left, right] = whiteextent(last, true, boxtoprow);
         EXPECT_NEAR(left, area.x + boxleft * area.width / 320, 2) << size.width << " x " << size.height;
         EXPECT_NEAR(right, area.x + (boxright + 1) * area.width / 320 - 1, 2) << size.width << " x " << size.height;
         int bars = 0;
@@ -528,13 +523,15 @@ TEST_F(WindowTest, ResizedWindowIsLetterboxedInBlack)
 
 TEST_F(WindowTest, AltEnterIsNotPassedToTheGame)
 {
-    // An Enter reaching the menu would start a one-player game and take the menu away.
+    // Without a window manager under Xvfb full screen never takes effect, so this is about the
+    // keys: had the game seen Enter it would be in a one-player game now, deaf to the exit below.
     press(XK_Return, {XK_Alt_L});
     press(XK_Return, {XK_Alt_L});
-    press(XK_Down);
-    EXPECT_TRUE(waitfor([](const Capture& shot) { return showsmenu(shot, 1); }))
-        << "lit: " << highlighteditem(last);
-    EXPECT_FALSE(program->wait(0ms).has_value()) << "the game should still be running";
+    for (int i = 0; i < exititem; ++i) {
+        press(XK_Down);
+    }
+    press(XK_Return);
+    EXPECT_EQ(program->wait(programends), std::optional<int>(0)) << program->errors();
 }
 
 TEST_F(WindowTest, PrintScreenSavesThePictureAndIsNotPassedToTheGame)
@@ -645,4 +642,4 @@ TEST(WindowWithoutDisplay, SaysSoOnOneLineAndExitsWithStatusOne)
     EXPECT_TRUE(fs::is_empty(program.directory())) << "nothing should be left in the working directory";
 }
 
-}  // namespace
+} // namespace

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <string>
 
 #include "game/main.h"
 #include "platform/host.h"
@@ -31,12 +32,12 @@ int run()
     return status;
 }
 
-}  // namespace
+} // namespace
 
 int main(int, char*[])
 {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "tumblix: no display to open a window on (SDL: %s)\n", SDL_GetError());
+    if (std::string error; !sdl::startvideo(error)) {
+        std::fprintf(stderr, "tumblix: no display to open a window on (SDL: %s)\n", error.c_str());
         return 1;
     }
     const int status = run();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/keyboard.h"
 #include "platform/palette.h"
@@ -22,6 +23,9 @@ constexpr int pictureheight = static_cast<int>(pc::screenheight);
 constexpr int aspectwidth = 4;
 constexpr int aspectheight = 3;
 constexpr int unknownrefreshrate = 60;
+// A quit signal may land on one of the libraries' threads and leave the event wait asleep; waking
+// this often to look for it costs nothing measurable.
+constexpr auto signalcheck = std::chrono::milliseconds(100);
 
 std::tm localcalendar(std::time_t seconds)
 {
@@ -44,7 +48,13 @@ std::uint64_t nanosecondsoflocalday()
     const std::uint64_t secondsofday = static_cast<std::uint64_t>(local.tm_hour) * 3600 +
                                        static_cast<std::uint64_t>(local.tm_min) * 60 +
                                        static_cast<std::uint64_t>(local.tm_sec);
-    return secondsofday * 1'000'000'000u + static_cast<std::uint64_t>(duration_cast<nanoseconds>(fraction).count());
+    const auto fractionns = static_cast<std::uint64_t>(duration_cast<nanoseconds>(fraction).count());
+    return secondsofday * 1'000'000'000u + fractionns;
+}
+
+Clock::duration frameinterval(int rate)
+{
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(1'000'000'000 / rate));
 }
 
 Clock::duration refreshinterval(SDL_Window* window)
@@ -55,7 +65,7 @@ Clock::duration refreshinterval(SDL_Window* window)
     if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
         rate = mode.refresh_rate;
     }
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(1'000'000'000 / rate));
+    return frameinterval(rate);
 }
 
 // The largest 4:3 rectangle centred in the output.
@@ -76,19 +86,32 @@ SDL_Rect letterbox(int width, int height)
 std::uint8_t extendedcode(const SDL_Keysym& keysym)
 {
     switch (keysym.sym) {
-    case SDLK_UP: return pc::key::up;
-    case SDLK_DOWN: return pc::key::down;
-    case SDLK_LEFT: return pc::key::left;
-    case SDLK_RIGHT: return pc::key::right;
-    case SDLK_HOME: return pc::key::home;
-    case SDLK_END: return pc::key::end;
-    case SDLK_PAGEUP: return pc::key::pgup;
-    case SDLK_PAGEDOWN: return pc::key::pgdn;
-    case SDLK_INSERT: return pc::key::ins;
-    case SDLK_DELETE: return pc::key::del;
-    case SDLK_F11: return pc::key::f11;
-    case SDLK_F12: return pc::key::f12;
-    default: break;
+    case SDLK_UP:
+        return pc::key::up;
+    case SDLK_DOWN:
+        return pc::key::down;
+    case SDLK_LEFT:
+        return pc::key::left;
+    case SDLK_RIGHT:
+        return pc::key::right;
+    case SDLK_HOME:
+        return pc::key::home;
+    case SDLK_END:
+        return pc::key::end;
+    case SDLK_PAGEUP:
+        return pc::key::pgup;
+    case SDLK_PAGEDOWN:
+        return pc::key::pgdn;
+    case SDLK_INSERT:
+        return pc::key::ins;
+    case SDLK_DELETE:
+        return pc::key::del;
+    case SDLK_F11:
+        return pc::key::f11;
+    case SDLK_F12:
+        return pc::key::f12;
+    default:
+        break;
     }
     if (keysym.sym >= SDLK_F1 && keysym.sym <= SDLK_F10) {
         return static_cast<std::uint8_t>(pc::key::f1 + (keysym.sym - SDLK_F1));
@@ -96,17 +119,28 @@ std::uint8_t extendedcode(const SDL_Keysym& keysym)
     // Without Num Lock the keypad is the PC's second set of cursor keys.
     if ((keysym.mod & KMOD_NUM) == 0) {
         switch (keysym.sym) {
-        case SDLK_KP_8: return pc::key::up;
-        case SDLK_KP_2: return pc::key::down;
-        case SDLK_KP_4: return pc::key::left;
-        case SDLK_KP_6: return pc::key::right;
-        case SDLK_KP_7: return pc::key::home;
-        case SDLK_KP_1: return pc::key::end;
-        case SDLK_KP_9: return pc::key::pgup;
-        case SDLK_KP_3: return pc::key::pgdn;
-        case SDLK_KP_0: return pc::key::ins;
-        case SDLK_KP_PERIOD: return pc::key::del;
-        default: break;
+        case SDLK_KP_8:
+            return pc::key::up;
+        case SDLK_KP_2:
+            return pc::key::down;
+        case SDLK_KP_4:
+            return pc::key::left;
+        case SDLK_KP_6:
+            return pc::key::right;
+        case SDLK_KP_7:
+            return pc::key::home;
+        case SDLK_KP_1:
+            return pc::key::end;
+        case SDLK_KP_9:
+            return pc::key::pgup;
+        case SDLK_KP_3:
+            return pc::key::pgdn;
+        case SDLK_KP_0:
+            return pc::key::ins;
+        case SDLK_KP_PERIOD:
+            return pc::key::del;
+        default:
+            break;
         }
     }
     return 0;
@@ -117,11 +151,16 @@ std::uint8_t controlcharacter(SDL_Keycode sym)
 {
     switch (sym) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return pc::key::enter;
-    case SDLK_ESCAPE: return pc::key::escape;
-    case SDLK_TAB: return pc::key::tab;
-    case SDLK_BACKSPACE: return pc::key::backspace;
-    default: return 0;
+    case SDLK_KP_ENTER:
+        return pc::key::enter;
+    case SDLK_ESCAPE:
+        return pc::key::escape;
+    case SDLK_TAB:
+        return pc::key::tab;
+    case SDLK_BACKSPACE:
+        return pc::key::backspace;
+    default:
+        return 0;
     }
 }
 
@@ -138,16 +177,59 @@ std::string screenshotname()
     return name;
 }
 
-}  // namespace
+bool showsnothing(const std::string& driver)
+{
+    return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+}
+
+// Without either variable there is no Wayland socket to find, only a complaint on stderr.
+bool waylandcouldconnect()
+{
+    return SDL_getenv("WAYLAND_DISPLAY") != nullptr || SDL_getenv("XDG_RUNTIME_DIR") != nullptr;
+}
+
+} // namespace
+
+bool startvideo(std::string& error)
+{
+    if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) {
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+            return true;
+        }
+        error = SDL_GetError();
+        return false;
+    }
+    std::vector<std::string> drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        drivers.emplace_back(SDL_GetVideoDriver(i));
+    }
+    for (const std::string& driver : drivers) {
+        if (showsnothing(driver) || (driver == "wayland" && !waylandcouldconnect())) {
+            continue;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+            return true;
+        }
+        if (error.empty()) {
+            error = SDL_GetError();
+        }
+    }
+    if (error.empty()) {
+        error = "no video driver for a display";
+    }
+    return false;
+}
 
 WindowHost::WindowHost()
-    : started(Clock::now()), startofday(nanosecondsoflocalday()),
-      refresh(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(1'000'000'000 / unknownrefreshrate)))
+    : started(Clock::now()), startofday(nanosecondsoflocalday()), refresh(frameinterval(unknownrefreshrate))
 {
     for (unsigned index = 0; index < colours.size(); ++index) {
         const pc::Rgb& dac = pc::vgapalette[index];
-        colours[index] = 0xFF000000u | std::uint32_t{pc::dac8(dac[0])} << 16 | std::uint32_t{pc::dac8(dac[1])} << 8 |
-                         std::uint32_t{pc::dac8(dac[2])};
+        const std::uint32_t red = pc::dac8(dac[0]);
+        const std::uint32_t green = pc::dac8(dac[1]);
+        const std::uint32_t blue = pc::dac8(dac[2]);
+        colours[index] = 0xFF000000u | red << 16 | green << 8 | blue;
     }
 }
 
@@ -192,11 +274,7 @@ void WindowHost::waitkey()
     pump();
     while (!pc::keypending()) {
         presentifdue();
-        if (presentpending()) {
-            waitevent(nextslot());
-        } else {
-            waitevent({}, true);
-        }
+        waitevent(presentpending() ? nextslot() : Clock::now() + signalcheck);
     }
 }
 
@@ -215,15 +293,10 @@ void WindowHost::drawing()
     presentnow();
 }
 
-void WindowHost::displaymoving()
+void WindowHost::displaymoved()
 {
     pump();
-    // The start address is written as two registers. A single change since the last move is the
-    // other half of the address being written: presenting it would show a position never meant.
-    if (pc::changes() - changesatmove > 1) {
-        presentnow();
-    }
-    changesatmove = pc::changes();
+    presentnow(); // every position of a shake is seen for a frame
 }
 
 void WindowHost::openwindow()
@@ -267,8 +340,8 @@ void WindowHost::closewindow()
 
 void WindowHost::maketextures()
 {
-    picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, picturewidth,
-                                pictureheight);
+    picture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, picturewidth, pictureheight);
     if (picture != nullptr) {
         SDL_SetTextureScaleMode(picture, SDL_ScaleModeNearest);
     }
@@ -319,17 +392,9 @@ void WindowHost::pump()
     }
 }
 
-bool WindowHost::waitevent(Clock::time_point until, bool forever)
+bool WindowHost::waitevent(Clock::time_point until)
 {
     SDL_Event event;
-    if (forever) {
-        if (SDL_WaitEvent(&event) == 0) {
-            return false;
-        }
-        handle(event);
-        pump();
-        return true;
-    }
     for (;;) {
         const auto left = until - Clock::now();
         if (left <= Clock::duration::zero()) {
@@ -366,10 +431,23 @@ void WindowHost::handle(const SDL_Event& event)
         }
         break;
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED && window != nullptr) {
-            refresh = refreshinterval(window);
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            if (window != nullptr) {
+                refresh = refreshinterval(window);
+            }
+            exposed = true;
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            exposed = true;
+            break;
+        default:
+            break;
         }
-        exposed = true;
         break;
     case SDL_RENDER_TARGETS_RESET:
         exposed = true;
@@ -518,4 +596,4 @@ void WindowHost::present()
     lastpresent = Clock::now();
 }
 
-}  // namespace sdl
+} // namespace sdl

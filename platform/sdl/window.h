@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "platform/host.h"
 #include "platform/pc.h"
@@ -14,6 +15,10 @@
 namespace sdl {
 
 using Clock = std::chrono::steady_clock;
+
+// SDL_Init for video on a display a person can see; SDL alone would settle for a driver that
+// draws nowhere. A driver named in SDL_VIDEODRIVER is used as it is. On failure, `error` says why.
+bool startvideo(std::string& error);
 
 class WindowHost : public pc::Host {
 public:
@@ -29,7 +34,7 @@ public:
     void waitkey() override;
     void modeset(int mode) override;
     void drawing() override;
-    void displaymoving() override;
+    void displaymoved() override;
 
 private:
     void openwindow();
@@ -40,8 +45,8 @@ private:
 
     // Takes every waiting event; a closed window ends the program from here.
     void pump();
-    // Waits for an event until `until` (forever if `forever`), handling it; true if one came.
-    bool waitevent(Clock::time_point until, bool forever = false);
+    // Waits for an event until `until`, handling it; true if one came.
+    bool waitevent(Clock::time_point until);
     void handle(const SDL_Event& event);
     void handlekey(const SDL_Keysym& keysym, bool repeat);
     void togglefullscreen();
@@ -56,12 +61,12 @@ private:
     void present();
 
     Clock::time_point started;
-    std::uint64_t startofday;  // nanoseconds since local midnight at `started`
+    std::uint64_t startofday; // nanoseconds since local midnight at `started`
 
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    SDL_Texture* picture = nullptr;  // 320 x 200, as the VGA shows it
-    SDL_Texture* scaled = nullptr;   // the picture enlarged by whole factors, for sharp pixels
+    SDL_Texture* picture = nullptr; // 320 x 200, as the VGA shows it
+    SDL_Texture* scaled = nullptr;  // the picture enlarged by whole factors, for sharp pixels
     int scaledwidth = 0;
     int scaledheight = 0;
     bool usetarget = false;
@@ -71,11 +76,10 @@ private:
     Clock::duration refresh{};
     Clock::time_point lastpresent{};
     std::uint64_t presentedchanges = 0;
-    bool exposed = false;  // the window needs drawing although the picture may be the same
-    std::uint64_t changesatmove = 0;
+    bool exposed = false; // the window needs drawing although the picture may be the same
     std::array<unsigned char, pc::picturesize> presentedpicture{};
     std::array<unsigned char, pc::picturesize> shownpicture{};
     std::array<std::uint32_t, 256> colours{};
 };
 
-}  // namespace sdl
+} // namespace sdl

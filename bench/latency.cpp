@@ -1,0 +1,218 @@
+// Key-to-picture latency and processor use of the window program while a game is played.
+//
+// Starts tumblix in a fresh folder on the current X display, starts a one-player game whose pieces
+// fall very slowly (a settings file with speed 127), then for 20 seconds presses Left and Right in
+// turn, ten times a second, through XTest. For every press it times how long the window takes to
+// show the piece moved, reading the window back with XGetImage. Prints the median, 95th percentile
+// and worst latency, the program's processor use over the 20 seconds and its peak memory.
+//
+// Usage: latency PATH-TO-TUMBLIX   (run it under xvfb-run, or on any X display)
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+Window findwindow(Display* display, Window window, const char* title)
+{
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) && name != nullptr) {
+        const bool found = std::strcmp(name, title) == 0;
+        XFree(name);
+        if (found) {
+            return window;
+        }
+    }
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Window result = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && result == 0; ++i) {
+            result = findwindow(display, children[i], title);
+        }
+        XFree(children);
+    }
+    return result;
+}
+
+void press(Display* display, KeySym keysym)
+{
+    const KeyCode code = XKeysymToKeycode(display, keysym);
+    XTestFakeKeyEvent(display, code, True, 0);
+    XTestFakeKeyEvent(display, code, False, 0);
+    XFlush(display);
+}
+
+// The pixels of a rectangle of the window, as one string to compare.
+std::string grab(Display* display, Window window, int x, int y, int width, int height)
+{
+    XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return {};
+    }
+    std::string pixels(image->data, static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height));
+    XDestroyImage(image);
+    return pixels;
+}
+
+// utime + stime of a process, in clock ticks.
+long cputicks(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long utime = 0;
+    long stime = 0;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14)
+            utime = std::stol(field);
+        if (i == 15) {
+            stime = std::stol(field);
+            break;
+        }
+    }
+    return utime + stime;
+}
+
+std::string peakmemory(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return line.substr(6);
+        }
+    }
+    return "?";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: latency PATH-TO-TUMBLIX\n");
+        return 2;
+    }
+    const std::string program = std::filesystem::absolute(argv[1]).string();
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "latency: no X display\n");
+        return 1;
+    }
+
+    char pattern[] = "/tmp/tumblix-latency-XXXXXX";
+    const std::filesystem::path folder = mkdtemp(pattern);
+    const unsigned char settings[34] = {0, 1, 1, 0, 127, 0, 0, 0,    0x4B, 0,    0x4D, 0,    0x48, 0,    0x50, 0x0D, 0,
+                                        0, 0, 0, 0, 4,   1, 1, 0x41, 0,    0x44, 0,    0x53, 0,    0x58, 0,    9,    0};
+    std::ofstream(folder / "TUMBLIX.SET", std::ios::binary).write(reinterpret_cast<const char*>(settings), 34);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(folder.c_str()) == 0) {
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        }
+        _exit(127);
+    }
+
+    Window window = 0;
+    for (int tries = 0; tries < 100 && window == 0; ++tries) {
+        std::this_thread::sleep_for(100ms);
+        window = findwindow(display, DefaultRootWindow(display), "TUMBLIX");
+    }
+    if (window == 0) {
+        std::fprintf(stderr, "latency: the window did not appear\n");
+        kill(child, SIGTERM);
+        return 1;
+    }
+    XRaiseWindow(display, window);
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(1s);
+
+    press(display, XK_Return); // "1 Player Game"
+    std::this_thread::sleep_for(2s);
+
+    // The top rows of the well, where the first piece moves between columns 3 and 4, in window
+    // pixels: the picture fills the window at 4:3, letterboxed.
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, window, &attributes);
+    const double scale = std::min(attributes.width / 320.0, attributes.height / 240.0);
+    const int left = static_cast<int>((attributes.width - 320 * scale) / 2);
+    const int top = static_cast<int>((attributes.height - 240 * scale) / 2);
+    const double yscale = scale * 1.2;
+    const int x = left + static_cast<int>(130 * scale);
+    const int y = top + static_cast<int>(8 * yscale);
+    const int width = static_cast<int>(80 * scale);
+    const int height = static_cast<int>(20 * yscale);
+
+    std::vector<double> latencies;
+    int missed = 0;
+    const long before = cputicks(child);
+    const auto start = Clock::now();
+    for (int i = 0; Clock::now() - start < 20s; ++i) {
+        const auto slot = start + i * 100ms;
+        std::this_thread::sleep_until(slot);
+        const std::string was = grab(display, window, x, y, width, height);
+        const auto sent = Clock::now();
+        press(display, i % 2 == 0 ? XK_Left : XK_Right);
+        bool seen = false;
+        while (Clock::now() - sent < 90ms) {
+            if (grab(display, window, x, y, width, height) != was) {
+                latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+                seen = true;
+                break;
+            }
+            std::this_thread::sleep_for(200us);
+        }
+        missed += seen ? 0 : 1;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const long used = cputicks(child) - before;
+    const std::string memory = peakmemory(child);
+
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::filesystem::remove_all(folder);
+    XCloseDisplay(display);
+
+    std::sort(latencies.begin(), latencies.end());
+    if (latencies.empty()) {
+        std::fprintf(stderr, "latency: no press was seen\n");
+        return 1;
+    }
+    const auto at = [&](double fraction) {
+        return latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(fraction * latencies.size()))];
+    };
+    std::printf("presses seen %zu, missed %d\n", latencies.size(), missed);
+    std::printf("key to picture: median %.1f ms, 95%% %.1f ms, worst %.1f ms\n", at(0.5), at(0.95), latencies.back());
+    std::printf("processor: %.2f%% of one core over %.1f s of play\n",
+                100.0 * static_cast<double>(used) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds, seconds);
+    std::printf("peak memory:%s\n", memory.c_str());
+    std::printf("exit after SIGTERM: %s\n", WIFEXITED(status) ? std::to_string(WEXITSTATUS(status)).c_str() : "signal");
+    return 0;
+}

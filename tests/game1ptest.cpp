@@ -1,0 +1,764 @@
+// The one-player game played whole through the headless runner, with fixed seeds: the pieces it
+// deals, how they move, fall and land, the end of the game, the name for the table, Escape, and a
+// game that clears every row of the tenth level.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/autoplay.h"
+#include "tests/headless.h"
+
+namespace {
+
+using autoplay::Well;
+using Picture = std::vector<unsigned char>;
+
+// ---- The runner's state file ----
+
+// Just enough JSON for the state: objects, arrays, strings and whole numbers.
+struct Json {
+    long long number = 0;
+    std::string text;
+    std::vector<std::string> names;  // of an object's members, in the order of `items`
+    std::vector<Json> items;
+
+    const Json& operator[](const std::string& name) const
+    {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == name) {
+                return items[i];
+            }
+        }
+        throw std::runtime_error("no member " + name);
+    }
+    const Json& operator[](std::size_t i) const { return items.at(i); }
+};
+
+class JsonReader {
+public:
+    explicit JsonReader(const std::string& text) : text(text) {}
+
+    Json value()
+    {
+        Json result;
+        const char c = peek();
+        if (c == '{') {
+            ++at;
+            while (peek() != '}') {
+                result.names.push_back(value().text);
+                expect(':');
+                result.items.push_back(value());
+                if (peek() == ',') {
+                    ++at;
+                }
+            }
+            ++at;
+        } else if (c == '[') {
+            ++at;
+            while (peek() != ']') {
+                result.items.push_back(value());
+                if (peek() == ',') {
+                    ++at;
+                }
+            }
+            ++at;
+        } else if (c == '"') {
+            ++at;
+            while (text.at(at) != '"') {
+                if (text[at] == '\\') {
+                    ++at;
+                    if (text.at(at) == 'u') {
+                        result.text += static_cast<char>(std::stoi(text.substr(at + 1, 4), nullptr, 16));
+                        at += 4;
+                    } else {
+                        result.text += text[at];
+                    }
+                } else {
+                    result.text += text[at];
+                }
+                ++at;
+            }
+            ++at;
+        } else {
+            std::size_t used = 0;
+            result.number = std::stoll(text.substr(at), &used);
+            at += used;
+        }
+        return result;
+    }
+
+private:
+    char peek()
+    {
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) {
+            ++at;
+        }
+        if (at == text.size()) {
+            throw std::runtime_error("the state ends early");
+        }
+        return text[at];
+    }
+    void expect(char c)
+    {
+        if (peek() != c) {
+            throw std::runtime_error(std::string("expected ") + c + " in the state");
+        }
+        ++at;
+    }
+
+    const std::string& text;
+    std::size_t at = 0;
+};
+
+// Player 1's side of the state.
+struct State {
+    long long score = 0;
+    long long level = 0;
+    long long rows = 0;
+    long long bgscore = 0;
+    long long bgover = 0;
+    std::string bgname;
+    long long bgpos = 0;
+    Well well;
+};
+
+State readstate(const HeadlessRun& run, const std::string& file)
+{
+    const std::string text = run.text(file);
+    const Json json = JsonReader(text).value();
+    State state;
+    const Json& p = json["player"][0];
+    state.score = p["score"].number;
+    state.level = p["level"].number;
+    state.rows = p["rows"].number;
+    state.bgscore = json["bgscore"][0].number;
+    state.bgover = json["bgover"][0].number;
+    state.bgname = json["bgname"][0].text;
+    state.bgpos = json["bgpos"][0].number;
+    const Json& rows = json["map"][0];
+    for (std::size_t y = 0; y < state.well.size(); ++y) {
+        state.well[y] = rows[y].text;
+    }
+    return state;
+}
+
+// ---- Pictures ----
+
+constexpr int wellx = 109;  // the picture of cell (x, y) starts at (109 + 10x, 8 + 10y)
+constexpr int welly = 8;
+
+unsigned char at(const Picture& picture, int x, int y)
+{
+    return picture.at(static_cast<std::size_t>(y * 320 + x));
+}
+
+// The colour of the dot in the middle of a cell.
+unsigned char cellcolour(const Picture& picture, int x, int y)
+{
+    return at(picture, wellx + 10 * x + 4, welly + 10 * y + 4);
+}
+
+// The well as the picture shows it.
+Well pictured(const Picture& picture)
+{
+    Well well = autoplay::emptywell();
+    for (int y = 0; y < 19; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            well[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = cellcolour(picture, x, y) != 0 ? '#' : '.';
+        }
+    }
+    return well;
+}
+
+// What the picture shows that the map does not hold: the falling piece.
+Well falling(const Picture& picture, const Well& map)
+{
+    Well shown = pictured(picture);
+    for (std::size_t y = 0; y < shown.size(); ++y) {
+        for (std::size_t x = 0; x < 10; ++x) {
+            if (map[y][x] == '#') {
+                shown[y][x] = '.';
+            }
+        }
+    }
+    return shown;
+}
+
+int toprow(const Well& well)
+{
+    for (int y = 0; y < static_cast<int>(well.size()); ++y) {
+        if (well[static_cast<std::size_t>(y)].find('#') != std::string::npos) {
+            return y;
+        }
+    }
+    return -1;
+}
+
+// The well holding only `shape` turned `dir` times with its top-left cell at (x, y).
+Well placed(int shape, int dir, int x, int y)
+{
+    return autoplay::with(autoplay::emptywell(), autoplay::grid(shape, dir), x, y);
+}
+
+// The rectangle x1..x2 by y1..y2 of a picture.
+Picture area(const Picture& picture, int x1, int y1, int x2, int y2)
+{
+    Picture result;
+    for (int y = y1; y <= y2; ++y) {
+        for (int x = x1; x <= x2; ++x) {
+            result.push_back(at(picture, x, y));
+        }
+    }
+    return result;
+}
+
+bool black(const Picture& picture, int x1, int y1, int x2, int y2)
+{
+    for (unsigned char c : area(picture, x1, y1, x2, y2)) {
+        if (c != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string show(const Well& well)
+{
+    std::string text = "\n";
+    for (const std::string& row : well) {
+        text += row + "\n";
+    }
+    return text;
+}
+
+// ---- Files ----
+
+const std::string defaultsettings = std::string("\x00\x01\x01\x00\x04\x00\x00\x00\x4B\x00\x4D\x00\x48\x00\x50\x0D\x00", 17) +
+                                    std::string("\x00\x00\x00\x00\x04\x01\x01\x41\x00\x44\x00\x53\x00\x58\x00\x09\x00", 17);
+
+// The settings with the one-player game's first level, lower option and speed changed; `lower2` is
+// the two-player games' lower option, which the one-player game must not look at.
+std::string settings(int flevel, int lower = 1, int speed = 4, int lower2 = 0)
+{
+    std::string bytes = defaultsettings;
+    bytes[0] = static_cast<char>(flevel);
+    bytes[1] = static_cast<char>(lower);
+    bytes[4] = static_cast<char>(speed);
+    bytes[18] = static_cast<char>(lower2);
+    return bytes;
+}
+
+struct Entry {
+    std::string name;
+    std::int32_t score;
+    std::int8_t level;  // as stored: the level reached counted from 1
+};
+
+std::string table(const std::vector<Entry>& entries)
+{
+    std::string bytes;
+    for (const Entry& e : entries) {
+        bytes += e.name;
+        bytes.append(4 - e.name.size(), '\0');
+        const auto score = static_cast<std::uint32_t>(e.score);
+        for (int shift = 0; shift < 32; shift += 8) {
+            bytes += static_cast<char>(score >> shift & 0xFF);
+        }
+        bytes += static_cast<char>(e.level);
+    }
+    return bytes;
+}
+
+std::vector<Entry> defaulttable()
+{
+    return std::vector<Entry>(10, Entry{"TUM", 0, 0});
+}
+
+std::string bytes(const std::vector<unsigned char>& v)
+{
+    return {v.begin(), v.end()};
+}
+
+// ---- Scripts ----
+
+class Script {
+public:
+    // The main menu as first shown is dumped to menu.raw, then the game is chosen. It starts 100 ms
+    // into the run: at 0 the clock stands on a tick boundary, where one reading runs a tick ahead.
+    static Script game()
+    {
+        Script s;
+        s.wait(100).dump("menu.raw").key("Enter");
+        return s;
+    }
+
+    Script& key(const std::string& names)
+    {
+        if (!names.empty()) {
+            text += "key " + names + "\n";
+        }
+        return *this;
+    }
+    Script& keys(const std::vector<std::string>& names)
+    {
+        std::string line;
+        for (const std::string& name : names) {
+            line += (line.empty() ? "" : " ") + name;
+        }
+        return key(line);
+    }
+    Script& times(int count, const std::string& name) { return keys(std::vector<std::string>(static_cast<std::size_t>(count), name)); }
+    Script& wait(int milliseconds)
+    {
+        text += "wait " + std::to_string(milliseconds) + "\n";
+        return *this;
+    }
+    Script& dump(const std::string& file)
+    {
+        text += "dump " + file + "\n";
+        return *this;
+    }
+    Script& state(const std::string& file)
+    {
+        text += "state " + file + "\n";
+        return *this;
+    }
+
+    const std::string& str() const { return text; }
+
+private:
+    std::string text;
+};
+
+std::vector<std::string> seed(int seconds)
+{
+    return {"--time", std::to_string(seconds)};
+}
+
+// The high-score view from the main menu of a run with `hi` as the table.
+Picture tableview(const std::string& hi)
+{
+    const HeadlessRun run;
+    run.put("TUMBLIX.HI", hi);
+    Script script;
+    script.wait(100).key("Down Down Down Down Enter").wait(500).dump("view.raw");
+    EXPECT_EQ(run.run(script.str()).status, 0);
+    return run.bytes("view.raw");
+}
+
+// The well's frame and everything inside it.
+Picture wellarea(const Picture& picture)
+{
+    return area(picture, wellx - 3, 0, wellx + 101, 199);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The end of a game ----
+
+// Seed 6 with drops only: six pieces stack up in the middle of the well and the seventh, which fits
+// where it appears, cannot leave the top row.
+constexpr int dropseed = 6;
+constexpr int dropstoend = 7;
+
+struct Ending {
+    const char* what;
+    bool tablethere;
+    std::vector<Entry> before;
+    std::string bannerkey;
+    std::string namekeys;
+    int rank;  // 0: the score does not enter the table
+    std::vector<Entry> after;
+};
+
+TEST(OnePlayer, GameOfDropsEndsWithTheBannerAndANameInTheTable)
+{
+    const std::vector<Entry> ranked = {{"AAA", 5000, 9}, {"BBB", 4000, 7}, {"CCC", 3000, 5}, {"DDD", 2000, 3},
+                                       {"EEE", 1000, 2}, {"FFF", 0, 1},    {"GGG", -10, 1}, {"HHH", -20, 1},
+                                       {"III", -30, 1},  {"JJJ", -40, 1}};
+    const std::vector<Entry> better = {{"AAA", 100, 2}, {"BBB", 90, 2}, {"CCC", 80, 2}, {"DDD", 70, 2}, {"EEE", 60, 1},
+                                       {"FFF", 50, 1},  {"GGG", 40, 1}, {"HHH", 30, 1}, {"III", 20, 1}, {"JJJ", 10, 1}};
+    std::vector<Entry> first = defaulttable();
+    first.insert(first.begin(), Entry{"CBZ", 0, 1});
+    first.pop_back();
+    const Ending endings[] = {
+        // The banner's key is Escape, which here only ends the banner. B, C, confirm; B, confirm;
+        // A, back round to Z, confirm.
+        {"no table yet", false, {}, "Escape", "Right Down Enter Left Enter Up Up Enter", 1, first},
+        // An equal score ranks above the stored one. The banner's Enter must not confirm a letter.
+        {"equal to the sixth", true, ranked, "Enter", "Left Enter Right Enter Enter", 6,
+         {ranked[0], ranked[1], ranked[2], ranked[3], ranked[4], {"ZAA", 0, 1}, ranked[5], ranked[6], ranked[7],
+          ranked[8]}},
+        {"below all ten", true, better, "Space", "", 0, better},
+    };
+
+    for (const Ending& e : endings) {
+        SCOPED_TRACE(e.what);
+        const HeadlessRun run;
+        if (e.tablethere) {
+            run.put("TUMBLIX.HI", table(e.before));
+        }
+        Script script = Script::game();
+        script.wait(100);
+        for (int i = 1; i <= dropstoend; ++i) {
+            script.key("Enter").wait(300).state("drop" + std::to_string(i) + ".json");
+        }
+        // The seventh drop ended the game at 2.0 s; the banner starts a second later and blinks.
+        script.dump("last.raw").wait(800).dump("over1.raw").state("over.json");
+        script.wait(500).dump("over2.raw").wait(600).dump("over3.raw");
+        script.key(e.bannerkey).wait(200).dump("table.raw").state("table.json");
+        script.key(e.namekeys).wait(300).dump("named.raw").state("named.json");
+        script.key("Space").wait(300).dump("back.raw");
+        const HeadlessResult result = run.run(script.str(), seed(dropseed));
+        ASSERT_EQ(result.status, 0) << result.errors;
+
+        // The game plays the pieces the seed deals, each dropped straight down from column 4.
+        autoplay::OnePlayer expected(dropseed, 0);
+        for (int i = 1; i < dropstoend; ++i) {
+            ASSERT_FALSE(expected.drop().over) << "drop " << i;
+            const State s = readstate(run, "drop" + std::to_string(i) + ".json");
+            ASSERT_EQ(s.well, expected.well()) << "drop " << i << show(s.well);
+            EXPECT_EQ(s.bgover, 0) << "drop " << i;
+        }
+        const int lastshape = expected.current();
+        ASSERT_TRUE(autoplay::fits(expected.well(), autoplay::grid(lastshape, 0), 4, 0))
+            << "the last piece fits where it appears";
+        ASSERT_TRUE(expected.drop().over);
+
+        // For a second the last picture stays: the stack and the last piece in the top row.
+        const State last = readstate(run, "drop7.json");
+        EXPECT_EQ(last.well, expected.well()) << "nothing more was locked";
+        EXPECT_EQ(last.bgover, 0) << "no banner yet";
+        const Picture lastpicture = run.bytes("last.raw");
+        EXPECT_EQ(falling(lastpicture, last.well), placed(lastshape, 0, 4, 0));
+        for (int y = 0; y < 19; ++y) {
+            for (int x = 0; x < 10; ++x) {
+                if (last.well[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#') {
+                    EXPECT_NE(cellcolour(lastpicture, x, y), 0) << x << "," << y;
+                }
+            }
+        }
+
+        // Then the well is cleared and "GAME OVER" blinks: shown, gone after half a second, back.
+        const Picture over1 = run.bytes("over1.raw");
+        const Picture over2 = run.bytes("over2.raw");
+        EXPECT_NE(readstate(run, "over.json").bgover, 0);
+        EXPECT_FALSE(black(over1, 131, 58, 184, 63)) << "the banner";
+        for (int y = 7; y <= 197; ++y) {  // inside the frame
+            for (int x = wellx - 1; x <= wellx + 99; ++x) {
+                if (x < 131 || x > 191 || y < 58 || y > 65) {
+                    ASSERT_EQ(at(over1, x, y), 0) << "the well is cleared at " << x << "," << y;
+                }
+            }
+        }
+        EXPECT_TRUE(black(over2, 131, 58, 191, 65));
+        EXPECT_EQ(run.bytes("over3.raw"), over1);
+        EXPECT_EQ(area(over1, 39, 38, 104, 131), area(lastpicture, 39, 38, 104, 131)) << "the panel stays";
+
+        const State named = readstate(run, "named.json");
+        const Picture menu = run.bytes("menu.raw");
+        if (e.rank == 0) {
+            EXPECT_EQ(run.bytes("table.raw"), menu) << "no name: the banner's key brings the menu back";
+            EXPECT_EQ(run.bytes("back.raw"), menu);
+        } else {
+            // The table in the well, the new row still without a name but for the letter offered.
+            const Picture view = tableview(table(e.after));
+            const Picture shown = run.bytes("table.raw");
+            const int namey = 12 * e.rank + 28;
+            EXPECT_EQ(readstate(run, "table.json").bgpos, 0);
+            EXPECT_FALSE(black(view, 135, namey, 146, namey + 5)) << "the name's place";
+            EXPECT_TRUE(black(shown, 135, namey, 146, namey + 5)) << "the new row's name is blank";
+            Picture unnamed = view;
+            for (int y = namey; y <= namey + 5; ++y) {
+                for (int x = 129; x <= 146; ++x) {
+                    unnamed[static_cast<std::size_t>(y * 320 + x)] = at(shown, x, y);
+                }
+            }
+            EXPECT_EQ(wellarea(shown), wellarea(unnamed)) << "everything else is the updated table";
+
+            // The letters stand where the table shows the row's name.
+            EXPECT_EQ(named.bgname, e.after[static_cast<std::size_t>(e.rank - 1)].name);
+            EXPECT_EQ(named.bgpos, 3);
+            EXPECT_EQ(wellarea(run.bytes("named.raw")), wellarea(view));
+            EXPECT_NE(run.bytes("named.raw"), menu) << "one more key is waited for";
+            EXPECT_EQ(run.bytes("back.raw"), menu) << "then the transition and the menu";
+        }
+        // The table holds the score the panel counted and the level counted from 1.
+        EXPECT_EQ(named.score, 0);
+        EXPECT_EQ(named.level, 0);
+        EXPECT_EQ(bytes(run.bytes("TUMBLIX.HI")), table(e.after));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Keys in play ----
+
+// Seed 0 deals the J (shape 2, .# .# ##) first and the square next; seed 31 deals two bars.
+constexpr int jseed = 0;
+constexpr int barseed = 31;
+constexpr int jcolour = 4;
+
+TEST(OnePlayer, EscapeLeavesAtOnceWithoutTheTable)
+{
+    const std::string kept = table({{"AAA", 5000, 9}, {"BBB", 4000, 7}, {"CCC", 3000, 5}, {"DDD", 2000, 3},
+                                    {"EEE", 1000, 2}, {"FFF", 900, 1},  {"GGG", 800, 1},  {"HHH", 700, 1},
+                                    {"III", 600, 1},  {"JJJ", 500, 1}});
+    for (const bool tablethere : {true, false}) {
+        SCOPED_TRACE(tablethere ? "with a table" : "without a table");
+        const HeadlessRun run;
+        if (tablethere) {
+            run.put("TUMBLIX.HI", kept);
+        }
+        Script script = Script::game();
+        script.wait(300).key("Enter").wait(300).key("Left").wait(100).key("Escape").wait(300);
+        script.dump("back.raw").state("left.json");
+        script.key("Enter").wait(100).state("again.json");
+        const HeadlessResult result = run.run(script.str(), seed(jseed));
+        ASSERT_EQ(result.status, 0) << result.errors;
+
+        EXPECT_EQ(run.bytes("back.raw"), run.bytes("menu.raw")) << "the main menu on black, and no banner";
+        const State left = readstate(run, "left.json");
+        EXPECT_EQ(left.bgover, 0) << "the banner never started";
+        EXPECT_EQ(left.well, placed(2, 0, 4, 16)) << "the game had a piece down" << show(left.well);
+        EXPECT_EQ(tablethere, run.exists("TUMBLIX.HI"));
+        if (tablethere) {
+            EXPECT_EQ(bytes(run.bytes("TUMBLIX.HI")), kept);
+        }
+        EXPECT_EQ(readstate(run, "again.json").well, autoplay::emptywell()) << "a new game starts empty";
+    }
+}
+
+// The lower key moves the piece one row a press, and a press that finds it resting locks it; the
+// option is the one-player game's own, whatever the two-player games have.
+TEST(OnePlayer, LowerKeyWorksOnlyWithTheOptionOn)
+{
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "lower on" : "lower off");
+        const HeadlessRun run;
+        run.put("TUMBLIX.SET", on ? settings(0, 1, 4, 0) : settings(0, 0, 4, 1));
+        Script script = Script::game();
+        script.wait(100).dump("0.raw").times(3, "Down").wait(100).dump("3.raw").state("3.json");
+        // 13 presses more bring the J to its resting row 16; the next one locks it.
+        script.times(14, "Down").wait(200).dump("locked.raw").state("locked.json");
+        const HeadlessResult result = run.run(script.str(), seed(jseed));
+        ASSERT_EQ(result.status, 0) << result.errors;
+
+        const Well empty = autoplay::emptywell();
+        EXPECT_EQ(falling(run.bytes("0.raw"), empty), placed(2, 0, 4, 0));
+        EXPECT_EQ(falling(run.bytes("3.raw"), empty), placed(2, 0, 4, on ? 3 : 0)) << "half a second in";
+        EXPECT_EQ(readstate(run, "3.json").well, empty) << "the falling piece is not in the map";
+        const State locked = readstate(run, "locked.json");
+        if (on) {
+            EXPECT_EQ(locked.well, placed(2, 0, 4, 16)) << show(locked.well);
+            EXPECT_EQ(falling(run.bytes("locked.raw"), locked.well), placed(6, 0, 4, 0)) << "the square appears";
+        } else {
+            EXPECT_EQ(locked.well, empty);
+            EXPECT_EQ(falling(run.bytes("locked.raw"), empty), placed(2, 0, 4, 0));
+        }
+    }
+}
+
+TEST(OnePlayer, UpTurnsAnticlockwiseKeepingTheTopLeftCell)
+{
+    const HeadlessRun run;
+    Script script = Script::game();
+    script.wait(100);
+    for (int turns = 1; turns <= 4; ++turns) {
+        script.key("Up").wait(50).dump(std::to_string(turns) + ".raw");
+    }
+    const HeadlessResult result = run.run(script.str(), seed(jseed));
+    ASSERT_EQ(result.status, 0) << result.errors;
+
+    // The J's four orientations as they should look, with the top-left cell staying at (4, 0).
+    const autoplay::Grid looks[4] = {{".#", ".#", "##"}, {"###", "..#"}, {"##", "#.", "#."}, {"#..", "###"}};
+    for (int turns = 1; turns <= 4; ++turns) {
+        const autoplay::Grid& expected = looks[turns % 4];
+        EXPECT_EQ(autoplay::grid(2, turns % 4), expected) << "the planner turns as the game does";
+        const Well shown = falling(run.bytes(std::to_string(turns) + ".raw"), autoplay::emptywell());
+        EXPECT_EQ(shown, autoplay::with(autoplay::emptywell(), expected, 4, 0)) << turns << " turns" << show(shown);
+    }
+}
+
+TEST(OnePlayer, TurnThatDoesNotFitIsCancelled)
+{
+    const HeadlessRun run;
+    Script script = Script::game();
+    // The bar against the right wall: lying down it would stick out, so it stays upright.
+    script.wait(100).times(5, "Right").key("Up").wait(100).dump("wall.raw").state("wall.json");
+    script.key("Left Enter").wait(300).state("first.json");
+    // The second bar upright in column 5 on the floor: lying down it would cover the first bar's
+    // top cell (8, 15); one column further left it fits.
+    script.key("Right").times(15, "Down").key("Up").wait(250).dump("blocked.raw");
+    script.key("Left Up").wait(50).dump("turned.raw").state("turned.json");
+    const HeadlessResult result = run.run(script.str(), seed(barseed));
+    ASSERT_EQ(result.status, 0) << result.errors;
+
+    const Well empty = autoplay::emptywell();
+    EXPECT_EQ(falling(run.bytes("wall.raw"), empty), placed(3, 0, 9, 0));
+    EXPECT_EQ(readstate(run, "wall.json").well, empty);
+    const Well first = readstate(run, "first.json").well;
+    ASSERT_EQ(first, placed(3, 0, 8, 15)) << show(first);
+    EXPECT_EQ(falling(run.bytes("blocked.raw"), first), placed(3, 0, 5, 15));
+    EXPECT_EQ(falling(run.bytes("turned.raw"), first), placed(3, 1, 4, 15));
+    EXPECT_EQ(readstate(run, "turned.json").well, first) << "still falling";
+}
+
+// A move in the very pass in which the piece lands: it is locked, stored and shown at its new place.
+TEST(OnePlayer, MoveInTheLandingPassLocksThePieceWhereItMoved)
+{
+    struct Case {
+        const char* move;
+        int column;
+    };
+    for (const Case& c : {Case{"", 4}, Case{"Left", 3}, Case{"Right", 5}}) {
+        SCOPED_TRACE(c.move);
+        const HeadlessRun run;
+        Script script = Script::game();
+        // Down to row 15, one above the J's resting row; the drop takes it to 16 in one pass and the
+        // move is read in the next, which finds it resting.
+        script.wait(100).times(15, "Down").key("Enter").key(c.move).wait(300).dump("landed.raw").state("landed.json");
+        const HeadlessResult result = run.run(script.str(), seed(jseed));
+        ASSERT_EQ(result.status, 0) << result.errors;
+
+        const State landed = readstate(run, "landed.json");
+        ASSERT_EQ(landed.well, placed(2, 0, c.column, 16)) << show(landed.well);
+        const Picture picture = run.bytes("landed.raw");
+        Well shown = pictured(picture);
+        EXPECT_EQ(falling(picture, landed.well), placed(6, 0, 4, 0)) << "only the square is not in the map";
+        for (int y = 0; y < 19; ++y) {
+            for (int x = 0; x < 10; ++x) {
+                if (landed.well[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#') {
+                    EXPECT_EQ(cellcolour(picture, x, y), jcolour) << x << "," << y;
+                }
+            }
+        }
+        EXPECT_EQ(shown, autoplay::with(landed.well, autoplay::grid(6, 0), 4, 0)) << "nothing at the old place";
+    }
+}
+
+// A drop moves the piece a row in every pass, and it can still be moved while it falls.
+TEST(OnePlayer, DroppedPieceFallsARowEachPassAndStillMoves)
+{
+    const HeadlessRun run;
+    Script script = Script::game();
+    script.wait(100).key("Enter").wait(55).dump("a.raw").wait(50).dump("b.raw").key("Left").wait(300);
+    script.state("landed.json");
+    const HeadlessResult result = run.run(script.str(), seed(jseed));
+    ASSERT_EQ(result.status, 0) << result.errors;
+
+    const Well empty = autoplay::emptywell();
+    const int a = toprow(falling(run.bytes("a.raw"), empty));
+    const int b = toprow(falling(run.bytes("b.raw"), empty));
+    EXPECT_GT(a, 3);
+    EXPECT_EQ(b - a, 5) << "50 ms: five passes";
+    EXPECT_EQ(readstate(run, "landed.json").well, placed(2, 0, 3, 16));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Levels and falling ----
+
+// A piece falls a row when more than the level's interval has passed since its last fall.
+TEST(OnePlayer, FallIntervalFollowsLevelAndSpeed)
+{
+    struct Case {
+        int flevel;
+        int speed;
+        int interval;  // ms
+    };
+    for (const Case& c : {Case{0, 4, 1000}, Case{9, 4, 130}, Case{4, 4, 410}, Case{0, 6, 1500}, Case{9, 6, 195}}) {
+        SCOPED_TRACE("level " + std::to_string(c.flevel + 1) + ", speed " + std::to_string(c.speed));
+        const HeadlessRun run;
+        run.put("TUMBLIX.SET", settings(c.flevel, 1, c.speed));
+        const int marks[4] = {c.interval * 9 / 10, c.interval * 11 / 10, c.interval * 19 / 10, c.interval * 25 / 10};
+        const int rows[4] = {0, 1, 1, 2};
+        Script script = Script::game();
+        int now = 0;
+        for (int i = 0; i < 4; ++i) {
+            script.wait(marks[i] - now).dump(std::to_string(i) + ".raw");
+            now = marks[i];
+        }
+        const HeadlessResult result = run.run(script.str(), seed(jseed));
+        ASSERT_EQ(result.status, 0) << result.errors;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(falling(run.bytes(std::to_string(i) + ".raw"), autoplay::emptywell()), placed(2, 0, 4, rows[i]))
+                << "at " << marks[i] << " ms";
+        }
+    }
+}
+
+// Seed 1 at the tenth level: a planned game clears the level's 55 rows, every piece lowered to its
+// place with one Down per row. The panel's level then shows 1 again, and pieces fall once a second.
+TEST(OnePlayer, TenthLevelWrapsToTheFirst)
+{
+    constexpr int wrapseed = 1;
+    const HeadlessRun reference;
+    ASSERT_EQ(reference.run(Script::game().wait(100).dump("first.raw").str()).status, 0);
+    const Picture firstlevel = area(reference.bytes("first.raw"), 41, 47, 52, 52);  // "1" and a blank
+
+    const HeadlessRun run;
+    run.put("TUMBLIX.SET", settings(9));
+    autoplay::OnePlayer player(wrapseed, 9);
+    Script script = Script::game();
+    script.wait(5).dump("start.raw");
+    struct Expected {
+        Well well;
+        int level;
+        int rows;
+        long score;
+    };
+    std::vector<Expected> expected;
+    while (player.level() == 9) {
+        const autoplay::Step step = player.lower();
+        ASSERT_FALSE(step.over) << "the planner topped out after " << expected.size() << " pieces";
+        ASSERT_LT(expected.size(), 500u);
+        // The keys are read one a pass; the next piece's come just after it appears.
+        script.keys(step.keys).wait(10 * static_cast<int>(step.keys.size()) + 5);
+        script.state("piece" + std::to_string(expected.size()) + ".json");
+        expected.push_back({player.well(), player.level(), player.rows(), player.score()});
+    }
+    script.wait(880).dump("slow.raw").state("slow.json").wait(200).dump("fell.raw").state("fell.json");
+    const HeadlessResult result = run.run(script.str(), seed(wrapseed));
+    ASSERT_EQ(result.status, 0) << result.errors;
+
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const State s = readstate(run, "piece" + std::to_string(i) + ".json");
+        ASSERT_EQ(s.well, expected[i].well) << "piece " << i << show(s.well) << "expected" << show(expected[i].well);
+        ASSERT_EQ(s.level, expected[i].level) << "piece " << i;
+        ASSERT_EQ(s.rows, expected[i].rows) << "piece " << i;
+        ASSERT_EQ(s.score + s.bgscore, expected[i].score) << "piece " << i;
+    }
+    // The last piece cleared the level's last rows (seed 1 clears them exactly).
+    ASSERT_GE(expected.size(), 2u);
+    const State before = readstate(run, "piece" + std::to_string(expected.size() - 2) + ".json");
+    const State after = readstate(run, "piece" + std::to_string(expected.size() - 1) + ".json");
+    EXPECT_EQ(before.level, 9);
+    EXPECT_GT(before.rows, 0);
+    EXPECT_EQ(after.level, 0);
+    EXPECT_EQ(after.rows, 10);
+
+    EXPECT_NE(area(run.bytes("start.raw"), 41, 47, 52, 52), firstlevel) << "the tenth level shows 10";
+    const Picture slow = run.bytes("slow.raw");
+    EXPECT_EQ(area(slow, 41, 47, 52, 52), firstlevel) << "and then 1";
+    const Well map = readstate(run, "slow.json").well;
+    const int shape = player.current();
+    EXPECT_EQ(falling(slow, map), autoplay::with(autoplay::emptywell(), autoplay::grid(shape, 0), 4, 0))
+        << "0.9 s after it appeared";
+    EXPECT_EQ(falling(run.bytes("fell.raw"), readstate(run, "fell.json").well),
+              autoplay::with(autoplay::emptywell(), autoplay::grid(shape, 0), 4, 1))
+        << "1.1 s after it appeared";
+}
+
+}  // namespace
