@@ -450,6 +450,29 @@ protected:
     Capture last;
 };
 
+// The cells of the one-player well (cells from (109, 8), 10 pixels apart) whose centre dot is lit.
+std::set<std::pair<int, int>> wellcells(const Capture& shot)
+{
+    std::set<std::pair<int, int>> cells;
+    for (int column = 0; column < 10; ++column) {
+        for (int row = 0; row < 19; ++row) {
+            if (!near(picturepixel(shot, 109 + 10 * column + 4, 8 + 10 * row + 4), black)) {
+                cells.insert({column, row});
+            }
+        }
+    }
+    return cells;
+}
+
+int leftmost(const std::set<std::pair<int, int>>& cells)
+{
+    int column = 10;
+    for (const auto& cell : cells) {
+        column = std::min(column, cell.first);
+    }
+    return column;
+}
+
 TEST_F(WindowTest, CursorKeysMoveTheMenuHighlight)
 {
     struct Step {
@@ -643,3 +666,46 @@ TEST(WindowWithoutDisplay, SaysSoOnOneLineAndExitsWithStatusOne)
 }
 
 } // namespace
+
+TEST_F(WindowTest, OnePlayerGameMovesAndDropsThePieceAsTheKeysSay)
+{
+    press(XK_Return);
+    const auto framed = [](const Capture& shot) {
+        for (const int x : {106, 107, 209, 210}) {
+            if (!near(picturepixel(shot, x, 100), white)) {
+                return false;
+            }
+        }
+        return !wellcells(shot).empty();
+    };
+    ASSERT_TRUE(waitfor(framed)) << "no framed well with a piece in it";
+    const auto first = wellcells(last);
+    ASSERT_EQ(leftmost(first), 4) << "a new piece starts in column 4";
+
+    const auto piecein = [&](int column) {
+        return [&, column](const Capture& shot) {
+            const auto cells = wellcells(shot);
+            return cells.size() == first.size() && leftmost(cells) == column;
+        };
+    };
+    for (int i = 0; i < 3; ++i) {
+        press(XK_Left);
+    }
+    EXPECT_TRUE(waitfor(piecein(1))) << "three Lefts take the piece to column 1";
+    for (int i = 0; i < 5; ++i) {
+        press(XK_Right);
+    }
+    EXPECT_TRUE(waitfor(piecein(6))) << "five Rights take it to column 6";
+
+    press(XK_Return);
+    const auto landed = [&](const Capture& shot) {
+        const auto cells = wellcells(shot);
+        const bool bottom = std::any_of(cells.begin(), cells.end(),
+                                        [](const auto& cell) { return cell.second == 18 && cell.first >= 6; });
+        const bool top = std::any_of(cells.begin(), cells.end(), [](const auto& cell) {
+            return cell.second == 0 && cell.first >= 4 && cell.first <= 7;
+        });
+        return bottom && top && cells.size() > first.size();
+    };
+    EXPECT_TRUE(waitfor(landed)) << "the drop lands the piece at the bottom, and the next one appears";
+}
