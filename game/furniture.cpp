@@ -46,7 +46,7 @@ void dobgscore(int x, int y, int p)
     if (bgscore[p] == 0) {
         return;
     }
-    bgscore[p] -= 10;
+    bgscore[p] = static_cast<std::int16_t>(bgscore[p] - 10);
     player[p].score += 10;
     outintxy(x, y, player[p].score);
 }

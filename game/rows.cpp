@@ -117,7 +117,7 @@ void checkrows(int p, int bkx, int bky, int bkx2, int bky2, int mode)
     }
 
     const Reward reward = rewards[trows > 4 ? 4 : trows];
-    bgscore[p] += reward.points * (player[p].level + 1);
+    bgscore[p] = static_cast<std::int16_t>(bgscore[p] + reward.points * (player[p].level + 1));
     player[p].bucks = static_cast<std::int8_t>(player[p].bucks + reward.bucks);
 
     if (trows == 4) {

@@ -21,7 +21,7 @@ const std::int8_t cost[8] = {2, 3, 4, 5, 3, 4, 5, 6};
 playertype player[2];
 unsigned char map[2][wellwidth][wellheight];
 
-int bgscore[2];
+std::int16_t bgscore[2];
 int bgshakex;
 int bgshakey;
 int bgshakeamp;

@@ -41,8 +41,8 @@ extern unsigned char map[2][wellwidth][wellheight];
 
 // --- Effects
 
-extern int bgscore[2]; // points earned but not yet counted into the score
-extern int bgshakex;   // present displacement of the shown picture
+extern std::int16_t bgscore[2]; // points earned but not yet counted into the score
+extern int bgshakex;            // present displacement of the shown picture
 extern int bgshakey;
 extern int bgshakeamp;          // shake steps still to come
 extern std::uint32_t bgover[2]; // clock time at which the "GAME OVER" blink cycle started

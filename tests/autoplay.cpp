@@ -55,7 +55,7 @@ std::array<int, width> heights(const Well& well)
     return result;
 }
 
-}  // namespace
+} // namespace
 
 Well emptywell()
 {
@@ -142,7 +142,7 @@ int restrow(const Well& well, const Grid& piece, int x)
 OnePlayer::OnePlayer(std::uint16_t seed, int level)
     : random(seed), cells(emptywell()), lv(level), left(levelrows[level])
 {
-    random.skip(220);  // the transition that clears the screen when the game starts
+    random.skip(220); // the transition that clears the screen when the game starts
     piece = random.next() * 7 / 32768;
     nextpiece = random.next() * 7 / 32768;
 }
@@ -201,7 +201,7 @@ Step OnePlayer::lower()
         }
     }
     if (bestdir < 0) {
-        return drop();  // nowhere to go: the game ends here
+        return drop(); // nowhere to go: the game ends here
     }
     std::vector<std::string> keys(static_cast<std::size_t>(bestdir), "Up");
     keys.insert(keys.end(), static_cast<std::size_t>(std::abs(bestx - 4)), bestx < 4 ? "Left" : "Right");
@@ -224,7 +224,7 @@ Step OnePlayer::lock(int dir, int x, std::vector<std::string> keys)
     const Grid g = grid(piece, dir);
     step.y = restrow(cells, g, x);
     if (step.y <= 0) {
-        step.over = true;  // it cannot leave the top row
+        step.over = true; // it cannot leave the top row
         return step;
     }
     cells = with(cells, g, x, step.y);
@@ -239,9 +239,9 @@ Step OnePlayer::lock(int dir, int x, std::vector<std::string> keys)
     piece = nextpiece;
     nextpiece = random.next() * 7 / 32768;
     if (step.cleared == 4) {
-        random.skip(10);  // the shake that follows: two values in each of its five steps
+        random.skip(10); // the shake that follows: two values in each of its five steps
     }
     return step;
 }
 
-}  // namespace autoplay
+} // namespace autoplay

@@ -42,10 +42,10 @@ struct Step {
     int shape = 0;
     int dir = 0;
     int x = 0;
-    int y = 0;                      // where it locked
-    std::vector<std::string> keys;  // the keys that played it, one read per pass
+    int y = 0;                     // where it locked
+    std::vector<std::string> keys; // the keys that played it, one read per pass
     int cleared = 0;
-    bool over = false;              // it could not leave the top row: the game is over
+    bool over = false; // it could not leave the top row: the game is over
 };
 
 // The one-player game with the normal shape set, from the moment the game starts.
@@ -82,4 +82,4 @@ private:
 // The row at which `piece` comes to rest when it falls from (x, 0), as far as it fits.
 int restrow(const Well& well, const Grid& piece, int x);
 
-}  // namespace autoplay
+} // namespace autoplay

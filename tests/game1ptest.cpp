@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/autoplay.h"
@@ -24,7 +25,7 @@ using Picture = std::vector<unsigned char>;
 struct Json {
     long long number = 0;
     std::string text;
-    std::vector<std::string> names;  // of an object's members, in the order of `items`
+    std::vector<std::string> names; // of an object's members, in the order of `items`
     std::vector<Json> items;
 
     const Json& operator[](const std::string& name) const
@@ -149,7 +150,7 @@ State readstate(const HeadlessRun& run, const std::string& file)
 
 // ---- Pictures ----
 
-constexpr int wellx = 109;  // the picture of cell (x, y) starts at (109 + 10x, 8 + 10y)
+constexpr int wellx = 109; // the picture of cell (x, y) starts at (109 + 10x, 8 + 10y)
 constexpr int welly = 8;
 
 unsigned char at(const Picture& picture, int x, int y)
@@ -238,8 +239,9 @@ std::string show(const Well& well)
 
 // ---- Files ----
 
-const std::string defaultsettings = std::string("\x00\x01\x01\x00\x04\x00\x00\x00\x4B\x00\x4D\x00\x48\x00\x50\x0D\x00", 17) +
-                                    std::string("\x00\x00\x00\x00\x04\x01\x01\x41\x00\x44\x00\x53\x00\x58\x00\x09\x00", 17);
+const std::string defaultsettings =
+    std::string("\x00\x01\x01\x00\x04\x00\x00\x00\x4B\x00\x4D\x00\x48\x00\x50\x0D\x00", 17) +
+    std::string("\x00\x00\x00\x00\x04\x01\x01\x41\x00\x44\x00\x53\x00\x58\x00\x09\x00", 17);
 
 // The settings with the one-player game's first level, lower option and speed changed; `lower2` is
 // the two-player games' lower option, which the one-player game must not look at.
@@ -256,7 +258,7 @@ std::string settings(int flevel, int lower = 1, int speed = 4, int lower2 = 0)
 struct Entry {
     std::string name;
     std::int32_t score;
-    std::int8_t level;  // as stored: the level reached counted from 1
+    std::int8_t level; // as stored: the level reached counted from 1
 };
 
 std::string table(const std::vector<Entry>& entries)
@@ -312,7 +314,10 @@ public:
         }
         return key(line);
     }
-    Script& times(int count, const std::string& name) { return keys(std::vector<std::string>(static_cast<std::size_t>(count), name)); }
+    Script& times(int count, const std::string& name)
+    {
+        return keys(std::vector<std::string>(static_cast<std::size_t>(count), name));
+    }
     Script& wait(int milliseconds)
     {
         text += "wait " + std::to_string(milliseconds) + "\n";
@@ -357,10 +362,6 @@ Picture wellarea(const Picture& picture)
     return area(picture, wellx - 3, 0, wellx + 101, 199);
 }
 
-}  // namespace
-
-namespace {
-
 // ---- The end of a game ----
 
 // Seed 6 with drops only: six pieces stack up in the middle of the well and the seventh, which fits
@@ -374,28 +375,29 @@ struct Ending {
     std::vector<Entry> before;
     std::string bannerkey;
     std::string namekeys;
-    int rank;  // 0: the score does not enter the table
+    int rank; // 0: the score does not enter the table
     std::vector<Entry> after;
 };
 
 TEST(OnePlayer, GameOfDropsEndsWithTheBannerAndANameInTheTable)
 {
     const std::vector<Entry> ranked = {{"AAA", 5000, 9}, {"BBB", 4000, 7}, {"CCC", 3000, 5}, {"DDD", 2000, 3},
-                                       {"EEE", 1000, 2}, {"FFF", 0, 1},    {"GGG", -10, 1}, {"HHH", -20, 1},
+                                       {"EEE", 1000, 2}, {"FFF", 0, 1},    {"GGG", -10, 1},  {"HHH", -20, 1},
                                        {"III", -30, 1},  {"JJJ", -40, 1}};
     const std::vector<Entry> better = {{"AAA", 100, 2}, {"BBB", 90, 2}, {"CCC", 80, 2}, {"DDD", 70, 2}, {"EEE", 60, 1},
                                        {"FFF", 50, 1},  {"GGG", 40, 1}, {"HHH", 30, 1}, {"III", 20, 1}, {"JJJ", 10, 1}};
     std::vector<Entry> first = defaulttable();
     first.insert(first.begin(), Entry{"CBZ", 0, 1});
     first.pop_back();
+    std::vector<Entry> sixth = ranked;
+    sixth.insert(sixth.begin() + 5, Entry{"ZAA", 0, 1});
+    sixth.pop_back();
     const Ending endings[] = {
         // The banner's key is Escape, which here only ends the banner. B, C, confirm; B, confirm;
         // A, back round to Z, confirm.
         {"no table yet", false, {}, "Escape", "Right Down Enter Left Enter Up Up Enter", 1, first},
         // An equal score ranks above the stored one. The banner's Enter must not confirm a letter.
-        {"equal to the sixth", true, ranked, "Enter", "Left Enter Right Enter Enter", 6,
-         {ranked[0], ranked[1], ranked[2], ranked[3], ranked[4], {"ZAA", 0, 1}, ranked[5], ranked[6], ranked[7],
-          ranked[8]}},
+        {"equal to the sixth", true, ranked, "Enter", "Left Enter Right Enter Enter", 6, sixth},
         {"below all ten", true, better, "Space", "", 0, better},
     };
 
@@ -451,7 +453,7 @@ TEST(OnePlayer, GameOfDropsEndsWithTheBannerAndANameInTheTable)
         const Picture over2 = run.bytes("over2.raw");
         EXPECT_NE(readstate(run, "over.json").bgover, 0);
         EXPECT_FALSE(black(over1, 131, 58, 184, 63)) << "the banner";
-        for (int y = 7; y <= 197; ++y) {  // inside the frame
+        for (int y = 7; y <= 197; ++y) { // inside the frame
             for (int x = wellx - 1; x <= wellx + 99; ++x) {
                 if (x < 131 || x > 191 || y < 58 || y > 65) {
                     ASSERT_EQ(at(over1, x, y), 0) << "the well is cleared at " << x << "," << y;
@@ -497,10 +499,6 @@ TEST(OnePlayer, GameOfDropsEndsWithTheBannerAndANameInTheTable)
     }
 }
 
-}  // namespace
-
-namespace {
-
 // ---- Keys in play ----
 
 // Seed 0 deals the J (shape 2, .# .# ##) first and the square next; seed 31 deals two bars.
@@ -510,9 +508,16 @@ constexpr int jcolour = 4;
 
 TEST(OnePlayer, EscapeLeavesAtOnceWithoutTheTable)
 {
-    const std::string kept = table({{"AAA", 5000, 9}, {"BBB", 4000, 7}, {"CCC", 3000, 5}, {"DDD", 2000, 3},
-                                    {"EEE", 1000, 2}, {"FFF", 900, 1},  {"GGG", 800, 1},  {"HHH", 700, 1},
-                                    {"III", 600, 1},  {"JJJ", 500, 1}});
+    const std::string kept = table({{"AAA", 5000, 9},
+                                    {"BBB", 4000, 7},
+                                    {"CCC", 3000, 5},
+                                    {"DDD", 2000, 3},
+                                    {"EEE", 1000, 2},
+                                    {"FFF", 900, 1},
+                                    {"GGG", 800, 1},
+                                    {"HHH", 700, 1},
+                                    {"III", 600, 1},
+                                    {"JJJ", 500, 1}});
     for (const bool tablethere : {true, false}) {
         SCOPED_TRACE(tablethere ? "with a table" : "without a table");
         const HeadlessRun run;
@@ -664,10 +669,6 @@ TEST(OnePlayer, DroppedPieceFallsARowEachPassAndStillMoves)
     EXPECT_EQ(readstate(run, "landed.json").well, placed(2, 0, 3, 16));
 }
 
-}  // namespace
-
-namespace {
-
 // ---- Levels and falling ----
 
 // A piece falls a row when more than the level's interval has passed since its last fall.
@@ -676,7 +677,7 @@ TEST(OnePlayer, FallIntervalFollowsLevelAndSpeed)
     struct Case {
         int flevel;
         int speed;
-        int interval;  // ms
+        int interval; // ms
     };
     for (const Case& c : {Case{0, 4, 1000}, Case{9, 4, 130}, Case{4, 4, 410}, Case{0, 6, 1500}, Case{9, 6, 195}}) {
         SCOPED_TRACE("level " + std::to_string(c.flevel + 1) + ", speed " + std::to_string(c.speed));
@@ -706,7 +707,7 @@ TEST(OnePlayer, TenthLevelWrapsToTheFirst)
     constexpr int wrapseed = 1;
     const HeadlessRun reference;
     ASSERT_EQ(reference.run(Script::game().wait(100).dump("first.raw").str()).status, 0);
-    const Picture firstlevel = area(reference.bytes("first.raw"), 41, 47, 52, 52);  // "1" and a blank
+    const Picture firstlevel = area(reference.bytes("first.raw"), 41, 47, 52, 52); // "1" and a blank
 
     const HeadlessRun run;
     run.put("TUMBLIX.SET", settings(9));
@@ -752,13 +753,81 @@ TEST(OnePlayer, TenthLevelWrapsToTheFirst)
     EXPECT_NE(area(run.bytes("start.raw"), 41, 47, 52, 52), firstlevel) << "the tenth level shows 10";
     const Picture slow = run.bytes("slow.raw");
     EXPECT_EQ(area(slow, 41, 47, 52, 52), firstlevel) << "and then 1";
-    const Well map = readstate(run, "slow.json").well;
+    const State slowstate = readstate(run, "slow.json");
+    const State fellstate = readstate(run, "fell.json");
     const int shape = player.current();
-    EXPECT_EQ(falling(slow, map), autoplay::with(autoplay::emptywell(), autoplay::grid(shape, 0), 4, 0))
-        << "0.9 s after it appeared";
-    EXPECT_EQ(falling(run.bytes("fell.raw"), readstate(run, "fell.json").well),
-              autoplay::with(autoplay::emptywell(), autoplay::grid(shape, 0), 4, 1))
-        << "1.1 s after it appeared";
+    EXPECT_EQ(falling(slow, slowstate.well), placed(shape, 0, 4, 0)) << "0.9 s after it appeared";
+    EXPECT_EQ(falling(run.bytes("fell.raw"), fellstate.well), placed(shape, 0, 4, 1)) << "1.1 s after it appeared";
+
+    // The points of the tenth level are still being counted, ten a pass.
+    ASSERT_GT(fellstate.bgscore, 0);
+    EXPECT_EQ(fellstate.score - slowstate.score, 200);
 }
 
-}  // namespace
+// At the tenth level a row is worth 1,000 points, which the score counter takes a second to count:
+// a game that ends soon after its clears ends with points still waiting. The table gets the score
+// as counted, ranked as counted.
+TEST(OnePlayer, TableTakesTheScoreAsCountedWithoutThePointsStillWaiting)
+{
+    constexpr int endseed = 1;
+    constexpr int planned = 20; // pieces put in place before the rest are dropped
+    autoplay::OnePlayer player(endseed, 9);
+    Script script = Script::game();
+    script.wait(5);
+    for (int i = 0; i < planned; ++i) {
+        const autoplay::Step step = player.lower();
+        ASSERT_FALSE(step.over);
+        script.keys(step.keys).wait(10 * static_cast<int>(step.keys.size()) + 5);
+    }
+    ASSERT_GT(player.score(), 0);
+    // Dropped straight down, each before the next appears; the one that cannot leave the top row
+    // ends the game by falling on its own, so no drop is left over for the banner.
+    int drops = 0;
+    while (!player.drop().over) {
+        script.key("Enter").wait(250);
+        ++drops;
+    }
+    ASSERT_GT(drops, 0);
+    script.wait(1500).state("over.json").key("Space").wait(100);
+    script.key("Enter Enter Enter").wait(200).key("Space").wait(300).dump("back.raw");
+
+    const auto play = [&](const std::vector<Entry>& before) {
+        const HeadlessRun run;
+        run.put("TUMBLIX.SET", settings(9));
+        run.put("TUMBLIX.HI", table(before));
+        const HeadlessResult result = run.run(script.str(), seed(endseed));
+        EXPECT_EQ(result.status, 0) << result.errors;
+        const State over = readstate(run, "over.json");
+        EXPECT_NE(over.bgover, 0) << "the game is over";
+        EXPECT_EQ(over.level, 9);
+        EXPECT_EQ(over.score + over.bgscore, player.score()) << "every point earned";
+        EXPECT_GT(over.bgscore, 0) << "some still waiting";
+        EXPECT_EQ(run.bytes("back.raw"), run.bytes("menu.raw"));
+        return std::pair{over, bytes(run.bytes("TUMBLIX.HI"))};
+    };
+
+    // Against the default table the score as counted comes first, with its level counted from 1.
+    const auto [over, first] = play(defaulttable());
+    const auto counted = static_cast<std::int32_t>(over.score);
+    std::vector<Entry> expected = defaulttable();
+    expected.insert(expected.begin(), Entry{"AAA", counted, 10});
+    expected.pop_back();
+    EXPECT_EQ(first, table(expected));
+
+    // The same game against a table in which the score with the waiting points would tie the first
+    // row, and the score as counted ties the third.
+    std::vector<Entry> around = {{"BBB", static_cast<std::int32_t>(counted + over.bgscore), 10},
+                                 {"CCC", counted + 10, 10},
+                                 {"DDD", counted, 10}};
+    for (int i = 3; i < 10; ++i) {
+        around.push_back({"EEE", counted - 100 * i, 5});
+    }
+    const auto [again, third] = play(around);
+    EXPECT_EQ(again.score, counted) << "the same game";
+    expected = around;
+    expected.insert(expected.begin() + 2, Entry{"AAA", counted, 10});
+    expected.pop_back();
+    EXPECT_EQ(third, table(expected));
+}
+
+} // namespace
