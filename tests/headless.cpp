@@ -1,8 +1,8 @@
 #include "tests/headless.h"
 
-#include <fcntl.h>
+#include "tests/spawn.h"
+
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -52,35 +52,10 @@ HeadlessResult HeadlessRun::run(const std::string& script, const std::vector<std
     put("script.txt", script);
     const fs::path errorsfile = root / "stderr";
 
-    // Everything the child needs is made before the fork: after it, only plain system calls.
     std::vector<std::string> words = {TUMBLIX_HEADLESS};
     words.insert(words.end(), arguments.begin(), arguments.end());
     words.push_back("script.txt");
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    const std::string workname = work.string();
-    const std::string errorsname = errorsfile.string();
-
-    const pid_t child = fork();
-    if (child < 0) {
-        throw std::runtime_error("cannot fork");
-    }
-    if (child == 0) {
-        const int errors = open(errorsname.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int nothing = open("/dev/null", O_RDWR);
-        if (errors < 0 || nothing < 0 || chdir(workname.c_str()) != 0) {
-            _exit(127);
-        }
-        dup2(nothing, 0);
-        dup2(nothing, 1);
-        dup2(errors, 2);
-        alarm(longestrun);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    const pid_t child = spawn(words, {}, work, errorsfile, longestrun);
 
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {

@@ -9,7 +9,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +28,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/spawn.h"
 
 extern char** environ;
 
@@ -90,7 +91,6 @@ public:
         work = root / "work";
         fs::create_directory(work);
 
-        // Everything the child needs is made before the fork: after it, only plain system calls.
         std::vector<std::string> environment;
         for (char** variable = environ; *variable != nullptr; ++variable) {
             const std::string text = *variable;
@@ -103,33 +103,7 @@ public:
         // In the sanitizer build: D-Bus and the GL driver that SDL loads keep allocations to the
         // end, and a leak report about them would replace the exit status under test.
         environment.push_back("LSAN_OPTIONS=detect_leaks=0");
-        std::vector<char*> envp;
-        for (std::string& variable : environment) {
-            envp.push_back(variable.data());
-        }
-        envp.push_back(nullptr);
-        std::string program = TUMBLIX_WINDOW_PROGRAM;
-        char* argv[] = {program.data(), nullptr};
-        const std::string workname = work.string();
-        const std::string errorsname = (root / "stderr").string();
-
-        child = fork();
-        if (child < 0) {
-            throw std::runtime_error("cannot fork");
-        }
-        if (child == 0) {
-            const int errors = open(errorsname.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int nothing = open("/dev/null", O_RDWR);
-            if (errors < 0 || nothing < 0 || chdir(workname.c_str()) != 0) {
-                _exit(127);
-            }
-            dup2(nothing, 0);
-            dup2(nothing, 1);
-            dup2(errors, 2);
-            alarm(longestrun);
-            execve(argv[0], argv, envp.data());
-            _exit(127);
-        }
+        child = spawn({TUMBLIX_WINDOW_PROGRAM}, environment, work, root / "stderr", longestrun);
     }
 
     ~Program()

@@ -1,0 +1,52 @@
+#include "tests/spawn.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+extern char** environ;
+
+namespace {
+
+std::vector<char*> pointers(std::vector<std::string>& strings)
+{
+    std::vector<char*> list;
+    for (std::string& text : strings) {
+        list.push_back(text.data());
+    }
+    list.push_back(nullptr);
+    return list;
+}
+
+} // namespace
+
+pid_t spawn(std::vector<std::string> words, std::vector<std::string> environment, const std::filesystem::path& folder,
+            const std::filesystem::path& errors, unsigned seconds)
+{
+    // Everything the child needs is made before the fork: after it, only plain system calls.
+    const std::vector<char*> argv = pointers(words);
+    const std::vector<char*> envp = pointers(environment);
+    char* const* const variables = environment.empty() ? environ : envp.data();
+    const std::string foldername = folder.string();
+    const std::string errorsname = errors.string();
+
+    const pid_t child = fork();
+    if (child < 0) {
+        throw std::runtime_error("cannot fork");
+    }
+    if (child == 0) {
+        const int errorsfile = open(errorsname.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int nothing = open("/dev/null", O_RDWR);
+        if (errorsfile < 0 || nothing < 0 || chdir(foldername.c_str()) != 0) {
+            _exit(127);
+        }
+        dup2(nothing, 0);
+        dup2(nothing, 1);
+        dup2(errorsfile, 2);
+        alarm(seconds);
+        execve(argv[0], argv.data(), variables);
+        _exit(127);
+    }
+    return child;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Starting a built program for a test: in a folder of its own, with nothing on its input and
+// output, its errors into a file, and an alarm that ends it if it hangs.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Starts words[0] with the rest of `words` as its arguments; `environment` empty keeps ours.
+// Returns the child's process id.
+pid_t spawn(std::vector<std::string> words, std::vector<std::string> environment, const std::filesystem::path& folder,
+            const std::filesystem::path& errors, unsigned seconds);
