@@ -17,11 +17,6 @@ namespace {
 
 constexpr int defaultwidth = 960;
 constexpr int defaultheight = 720;
-constexpr int picturewidth = static_cast<int>(pc::screenwidth);
-constexpr int pictureheight = static_cast<int>(pc::screenheight);
-// A CRT stretched the 320 x 200 mode over a 4:3 tube.
-constexpr int aspectwidth = 4;
-constexpr int aspectheight = 3;
 constexpr int unknownrefreshrate = 60;
 // A quit signal may land on one of the libraries' threads and leave the event wait asleep; waking
 // this often to look for it costs nothing measurable.
@@ -68,18 +63,12 @@ Clock::duration refreshinterval(SDL_Window* window)
     return frameinterval(rate);
 }
 
-// The largest 4:3 rectangle centred in the output.
-SDL_Rect letterbox(int width, int height)
+// Whether the scaler can write these pixels itself: it mixes colours a byte at a time.
+bool bytewide(const SDL_PixelFormat& format)
 {
-    SDL_Rect rect{0, 0, width, height};
-    if (width * aspectheight > height * aspectwidth) {
-        rect.w = height * aspectwidth / aspectheight;
-    } else {
-        rect.h = width * aspectheight / aspectwidth;
-    }
-    rect.x = (width - rect.w) / 2;
-    rect.y = (height - rect.h) / 2;
-    return rect;
+    const auto channel = [](std::uint32_t mask, unsigned shift) { return shift % 8 == 0 && mask == 0xFFu << shift; };
+    return format.BytesPerPixel == 4 && channel(format.Rmask, format.Rshift) && channel(format.Gmask, format.Gshift) &&
+           channel(format.Bmask, format.Bshift) && (format.Amask == 0 || channel(format.Amask, format.Ashift));
 }
 
 // The extended code of a key without a character, 0 for any other key.
@@ -223,15 +212,7 @@ bool startvideo(std::string& error)
 
 WindowHost::WindowHost()
     : started(Clock::now()), startofday(nanosecondsoflocalday()), refresh(frameinterval(unknownrefreshrate))
-{
-    for (unsigned index = 0; index < colours.size(); ++index) {
-        const pc::Rgb& dac = pc::vgapalette[index];
-        const std::uint32_t red = pc::dac8(dac[0]);
-        const std::uint32_t green = pc::dac8(dac[1]);
-        const std::uint32_t blue = pc::dac8(dac[2]);
-        colours[index] = 0xFF000000u | red << 16 | green << 8 | blue;
-    }
-}
+{}
 
 WindowHost::~WindowHost()
 {
@@ -304,17 +285,17 @@ void WindowHost::openwindow()
     if (window != nullptr) {
         return;
     }
+    // X11's own framebuffer sends only the rectangles asked for; SDL would otherwise put a
+    // renderer behind the surface and draw the whole window through it on every update.
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver != nullptr && std::string(driver) == "x11") {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
+    // Presents are paced here, one per refresh at most; a renderer SDL may still put behind the
+    // surface must never block on vsync.
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     window = SDL_CreateWindow("TUMBLIX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, defaultwidth, defaultheight,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window != nullptr) {
-        // Presents are paced here, one per refresh at most; the renderer must never block on vsync.
-        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-        renderer = SDL_CreateRenderer(window, -1, 0);
-    }
-    if (renderer != nullptr) {
-        maketextures();
-    }
-    if (picture == nullptr) {
+    if (window == nullptr || SDL_GetWindowSurface(window) == nullptr) {
         std::fprintf(stderr, "tumblix: cannot open the window (SDL: %s)\n", SDL_GetError());
         closewindow();
         throw pc::HostStop{1};
@@ -326,59 +307,47 @@ void WindowHost::openwindow()
 
 void WindowHost::closewindow()
 {
-    droptextures();
-    if (renderer != nullptr) {
-        SDL_DestroyRenderer(renderer);
-    }
+    dropbuffer();
     if (window != nullptr) {
         SDL_DestroyWindow(window);
     }
-    renderer = nullptr;
     window = nullptr;
+    surface = nullptr;
     fullscreen = false;
 }
 
-void WindowHost::maketextures()
+bool WindowHost::takesurface(SDL_Surface* now)
 {
-    picture =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, picturewidth, pictureheight);
-    if (picture != nullptr) {
-        SDL_SetTextureScaleMode(picture, SDL_ScaleModeNearest);
+    surface = now;
+    surfacewidth = now->w;
+    surfaceheight = now->h;
+    surfaceformat = now->format->format;
+    dropbuffer();
+    if (!bytewide(*now->format)) {
+        buffer = SDL_CreateRGBSurfaceWithFormat(0, now->w, now->h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (buffer != nullptr) {
+            SDL_SetSurfaceBlendMode(buffer, SDL_BLENDMODE_NONE); // copied over, never mixed in
+        } else {
+            surface = nullptr;
+            return false;
+        }
     }
-    usetarget = SDL_RenderTargetSupported(renderer) == SDL_TRUE;
-    exposed = true;
+    const SDL_PixelFormat* format = buffer != nullptr ? buffer->format : now->format;
+    for (unsigned index = 0; index < colours.size(); ++index) {
+        const pc::Rgb& dac = pc::vgapalette[index];
+        colours[index] = SDL_MapRGB(format, pc::dac8(dac[0]), pc::dac8(dac[1]), pc::dac8(dac[2]));
+    }
+    black = SDL_MapRGB(format, 0, 0, 0);
+    scaler = Scaler(now->w, now->h);
+    return true;
 }
 
-void WindowHost::droptextures()
+void WindowHost::dropbuffer()
 {
-    if (scaled != nullptr) {
-        SDL_DestroyTexture(scaled);
+    if (buffer != nullptr) {
+        SDL_FreeSurface(buffer);
     }
-    if (picture != nullptr) {
-        SDL_DestroyTexture(picture);
-    }
-    scaled = nullptr;
-    picture = nullptr;
-    scaledwidth = 0;
-    scaledheight = 0;
-}
-
-void WindowHost::maketarget(int width, int height)
-{
-    if (scaled != nullptr && width == scaledwidth && height == scaledheight) {
-        return;
-    }
-    if (scaled != nullptr) {
-        SDL_DestroyTexture(scaled);
-    }
-    scaled = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
-    if (scaled == nullptr) {
-        usetarget = false;
-        return;
-    }
-    SDL_SetTextureScaleMode(scaled, SDL_ScaleModeLinear);
-    scaledwidth = width;
-    scaledheight = height;
+    buffer = nullptr;
 }
 
 void WindowHost::pump()
@@ -447,15 +416,6 @@ void WindowHost::handle(const SDL_Event& event)
             break;
         default:
             break;
-        }
-        break;
-    case SDL_RENDER_TARGETS_RESET:
-        exposed = true;
-        break;
-    case SDL_RENDER_DEVICE_RESET:
-        if (renderer != nullptr) {
-            droptextures();
-            maketextures();
         }
         break;
     default:
@@ -557,42 +517,45 @@ void WindowHost::present()
         return;
     }
     presentedchanges = pc::changes();
-    pc::shown(presentedpicture.data());
+    pc::shown(shownpicture.data());
+    bool whole = exposed;
     exposed = false;
 
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(picture, nullptr, &pixels, &pitch) == 0) {
-        for (int y = 0; y < pictureheight; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(pixels) + y * pitch);
-            const unsigned char* source = presentedpicture.data() + y * picturewidth;
-            for (int x = 0; x < picturewidth; ++x) {
-                row[x] = colours[source[x]];
-            }
+    // A resize or a change of full screen leaves SDL a new surface to hand out.
+    SDL_Surface* now = SDL_GetWindowSurface(window);
+    if (now != nullptr &&
+        (now != surface || now->w != surfacewidth || now->h != surfaceheight || now->format->format != surfaceformat)) {
+        whole = true;
+        if (!takesurface(now)) {
+            now = nullptr;
         }
-        SDL_UnlockTexture(picture);
     }
+    SDL_Surface* target = buffer != nullptr ? buffer : now;
+    if (now == nullptr || (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)) {
+        exposed = true; // tried again a refresh later
+        lastpresent = Clock::now();
+        return;
+    }
+    const std::vector<Rect> touched =
+        scaler.draw(shownpicture.data(), whole ? nullptr : presentedpicture.data(), colours, black,
+                    Pixels{static_cast<std::uint32_t*>(target->pixels), target->pitch});
+    if (SDL_MUSTLOCK(target)) {
+        SDL_UnlockSurface(target);
+    }
+    presentedpicture = shownpicture;
 
-    int outputwidth = 0;
-    int outputheight = 0;
-    SDL_GetRendererOutputSize(renderer, &outputwidth, &outputheight);
-    const SDL_Rect destination = letterbox(outputwidth, outputheight);
-
-    // Whole-number enlargement keeps every pixel sharp; only the last, small step is filtered.
-    SDL_Texture* shown = picture;
-    if (usetarget) {
-        maketarget(picturewidth * std::max(1, destination.w / picturewidth),
-                   pictureheight * std::max(1, destination.h / pictureheight));
+    updated.clear();
+    for (const Rect& rect : touched) {
+        updated.push_back(SDL_Rect{rect.x, rect.y, rect.width, rect.height});
     }
-    if (usetarget && SDL_SetRenderTarget(renderer, scaled) == 0) {
-        SDL_RenderCopy(renderer, picture, nullptr, nullptr);
-        SDL_SetRenderTarget(renderer, nullptr);
-        shown = scaled;
+    if (buffer != nullptr) {
+        for (SDL_Rect rect : updated) {
+            SDL_BlitSurface(buffer, &rect, surface, &rect);
+        }
     }
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, shown, nullptr, &destination);
-    SDL_RenderPresent(renderer);
+    if (!updated.empty()) {
+        SDL_UpdateWindowSurfaceRects(window, updated.data(), static_cast<int>(updated.size()));
+    }
     lastpresent = Clock::now();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The host of the program people play: real time, keys from an SDL window, and the picture shown
-// in that window, 4:3 with sharp pixels, presented at most once per display refresh.
+// in that window, 4:3 with sharp pixels, presented at most once per display refresh. Only the part
+// of the window that changed is drawn and handed to the display.
 
 #include <SDL.h>
 
@@ -8,9 +9,11 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/pc.h"
+#include "platform/sdl/scaler.h"
 
 namespace sdl {
 
@@ -39,9 +42,10 @@ public:
 private:
     void openwindow();
     void closewindow();
-    void maketextures();
-    void droptextures();
-    void maketarget(int width, int height);
+    // Takes up the window's current surface: what to draw into, the colours for it, the scaler.
+    // False if it cannot be drawn into.
+    bool takesurface(SDL_Surface* now);
+    void dropbuffer();
 
     // Takes every waiting event; a closed window ends the program from here.
     void pump();
@@ -64,22 +68,25 @@ private:
     std::uint64_t startofday; // nanoseconds since local midnight at `started`
 
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* picture = nullptr; // 320 x 200, as the VGA shows it
-    SDL_Texture* scaled = nullptr;  // the picture enlarged by whole factors, for sharp pixels
-    int scaledwidth = 0;
-    int scaledheight = 0;
-    bool usetarget = false;
+    SDL_Surface* surface = nullptr; // the window's, owned by SDL; only compared once it may be gone
+    int surfacewidth = 0;
+    int surfaceheight = 0;
+    std::uint32_t surfaceformat = 0;
+    // Drawn into and copied over when the window's pixels are not 32 bits with byte-wide channels.
+    SDL_Surface* buffer = nullptr;
+    Scaler scaler;
     bool fullscreen = false;
     bool quitting = false;
 
     Clock::duration refresh{};
     Clock::time_point lastpresent{};
     std::uint64_t presentedchanges = 0;
-    bool exposed = false; // the window needs drawing although the picture may be the same
+    bool exposed = false; // the whole window needs drawing although the picture may be the same
     std::array<unsigned char, pc::picturesize> presentedpicture{};
     std::array<unsigned char, pc::picturesize> shownpicture{};
-    std::array<std::uint32_t, 256> colours{};
+    Colours colours{};
+    std::uint32_t black = 0;
+    std::vector<SDL_Rect> updated;
 };
 
 } // namespace sdl
