@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "13h/13h.h"
+#include "game/files.h"
 #include "game/furniture.h"
 
 namespace {
@@ -41,15 +42,20 @@ void encode(const Record& record, unsigned char* bytes)
 
 constexpr Record defaultrecord = {{'T', 'U', 'M', 0}, 0, 0};
 
+void defaulttable(unsigned char bytes[tablesize])
+{
+    for (int i = 0; i < places; ++i) {
+        encode(defaultrecord, bytes + i * recordsize);
+    }
+}
+
 // Reads the table from an open file; false when it cannot be read at all (a directory, say).
 // A file shorter than the table reads as if the default table's bytes followed its own; bytes
 // beyond the table are ignored.
 bool readtable(std::FILE* file, Record table[places])
 {
     unsigned char bytes[tablesize];
-    for (int i = 0; i < places; ++i) {
-        encode(defaultrecord, bytes + i * recordsize);
-    }
+    defaulttable(bytes);
     std::fread(bytes, 1, tablesize, file);
     for (int i = 0; i < places; ++i) {
         table[i] = decode(bytes + i * recordsize);
@@ -82,14 +88,9 @@ std::FILE* openforreading()
     if (std::FILE* file = std::fopen(filename, "rb")) {
         return file;
     }
-    if (std::FILE* file = std::fopen(filename, "wb")) {
-        Record table[places];
-        for (auto& record : table) {
-            record = defaultrecord;
-        }
-        writetable(file, table);
-        std::fclose(file);
-    }
+    unsigned char bytes[tablesize];
+    defaulttable(bytes);
+    createfile(filename, bytes, sizeof bytes);
     return std::fopen(filename, "rb");
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/files.h"
 #include "game/menus.h"
 #include "game/tumblix.h"
 
@@ -36,10 +37,7 @@ void loadsetup()
         return;
     }
     std::memcpy(setup, defaults, sizeof setup);
-    if (std::FILE* file = std::fopen("TUMBLIX.SET", "wb")) {
-        std::fwrite(setup, sizeof setup, 1, file);
-        std::fclose(file);
-    }
+    createfile("TUMBLIX.SET", setup, sizeof setup);
 }
 
 void setsetup()

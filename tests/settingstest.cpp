@@ -1,6 +1,7 @@
 // TUMBLIX.SET, player records made from it, and keys turned into commands.
 
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 
 #include "game/settings.h"
@@ -68,6 +69,18 @@ TEST_F(Settings, UnreadableSettingsGiveTheDefaults)
     ASSERT_EQ(mkdir("TUMBLIX.SET", 0755), 0) << "a directory in the file's place opens but cannot be read";
     loadsetup();
     EXPECT_EQ(memory(), defaultfile);
+}
+
+TEST_F(Settings, FailedCreationLeavesNoShortFile)
+{
+    // The temporary file the defaults are written to lands on a full disk.
+    std::filesystem::create_symlink("/dev/full", "TUMBLIX.SET.new");
+    loadsetup();
+    EXPECT_EQ(memory(), defaultfile) << "the game plays with the defaults all the same";
+    EXPECT_FALSE(exists("TUMBLIX.SET")) << "a later run tries again instead of reading a short file";
+    EXPECT_FALSE(std::filesystem::is_symlink("TUMBLIX.SET.new"));
+    loadsetup();
+    EXPECT_EQ(readfile("TUMBLIX.SET"), defaultfile);
 }
 
 TEST_F(Settings, KeysBecomeCommandsOfTheirPlayer)

@@ -1,0 +1,10 @@
+#pragma once
+// Creating the game's files with their defaults.
+
+#include <cstddef>
+
+// Creates `name` holding `size` bytes, whole or not at all: the bytes go to a temporary file that
+// takes the name only once they are all written, so a full disk or a crash never leaves a short
+// file behind to be read as settings or scores. Something already there under the name is left
+// alone, except a link, through which the file is written as it stands.
+void createfile(const char* name, const void* bytes, std::size_t size);
