@@ -135,4 +135,32 @@ TEST_F(Draw, ScrollProgramsStartAddressAndPanning)
     EXPECT_EQ(picture(), std::vector<unsigned char>(64000, 0)) << "a mode set clears the window";
 }
 
+// A host learns of every move of the picture once its last register is written, so that it can
+// show each position of a shake.
+class MoveWatcher : public pc::VirtualHost {
+public:
+    MoveWatcher() : VirtualHost(0) {}
+    void displaymoved() override
+    {
+        unsigned char shown[pc::picturesize];
+        pc::shown(shown);
+        starts.push_back(shown[0]);
+    }
+    std::vector<unsigned char> starts; // what the top-left pixel showed at each move
+};
+
+TEST_F(Draw, EveryMoveOfThePictureIsReportedWhenComplete)
+{
+    MoveWatcher watcher;
+    pc::attach(&watcher);
+    for (int x = 0; x < 8; ++x) {
+        putpixel(x, 0, static_cast<unsigned char>(100 + x));
+    }
+    scroll(-3, 0);
+    scroll(-2, 0);
+    scroll(5, 0);
+    pc::attach(&host);
+    EXPECT_EQ(watcher.starts, (std::vector<unsigned char>{103, 105, 100}));
+}
+
 } // namespace
