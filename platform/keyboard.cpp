@@ -47,9 +47,4 @@ int keyget(KeyBuffer& keys)
     return character;
 }
 
-void keyclear(KeyBuffer& keys)
-{
-    keys = KeyBuffer{};
-}
-
 } // namespace pc

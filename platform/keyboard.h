@@ -27,6 +27,5 @@ bool keywaiting(const KeyBuffer& keys);
 bool keyfull(const KeyBuffer& keys);
 // Reads the next byte as the C library's getch does. Only call it while a key is waiting.
 int keyget(KeyBuffer& keys);
-void keyclear(KeyBuffer& keys);
 
 } // namespace pc

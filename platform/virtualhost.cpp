@@ -58,19 +58,9 @@ void VirtualHost::queuekey(std::uint8_t character, std::uint8_t code)
     queued.push_back(static_cast<std::uint16_t>(code << 8 | character));
 }
 
-bool VirtualHost::keysqueued() const
-{
-    return !queued.empty();
-}
-
 void VirtualHost::advance(std::uint64_t nanoseconds)
 {
     clock += nanoseconds;
-}
-
-std::uint64_t VirtualHost::deadline() const
-{
-    return due;
 }
 
 void VirtualHost::setdeadline(std::uint64_t nanoseconds)

@@ -26,10 +26,8 @@ public:
     void modeset(int) override {}
 
     void queuekey(std::uint8_t character, std::uint8_t code);
-    bool keysqueued() const;
     // Lets `nanoseconds` pass at once, as if the game had been waiting.
     void advance(std::uint64_t nanoseconds);
-    std::uint64_t deadline() const;
     void setdeadline(std::uint64_t nanoseconds);
 
 protected:
