@@ -140,6 +140,25 @@ TEST(Program, HighScoresFromTheMenuCreateTheTableAndReturn)
     EXPECT_EQ(run.text("TUMBLIX.HI"), table);
     const Picture shown = run.bytes("table.raw");
     EXPECT_EQ(at(shown, 106, 5), 15) << "the table stands in a well frame";
+    // Ten rows, each with its rank, name, score and level drawn where the table puts them.
+    const auto drawn = [&](int left, int width, int top) {
+        for (int y = top; y < top + 6; ++y) {
+            for (int x = left; x < left + width; ++x) {
+                if (at(shown, x, y) != 0) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    for (int r = 0; r < 10; ++r) {
+        const int y = 40 + 12 * r;
+        EXPECT_TRUE(drawn(r < 9 ? 116 : 110, r < 9 ? 6 : 12, y)) << "rank " << r + 1;
+        EXPECT_TRUE(drawn(129, 18, y)) << "name of rank " << r + 1;
+        EXPECT_TRUE(drawn(154, 6, y)) << "score of rank " << r + 1;
+        EXPECT_TRUE(drawn(199, 6, y)) << "level of rank " << r + 1;
+        EXPECT_FALSE(drawn(160, 38, y)) << "nothing between score and level in rank " << r + 1;
+    }
     Picture back = run.bytes("back.raw");
     EXPECT_EQ(back, run.bytes("main.raw")) << "a key and the transition bring the menu back on black";
 }
