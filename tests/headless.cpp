@@ -27,11 +27,7 @@ std::string readall(const fs::path& path)
 
 HeadlessRun::HeadlessRun()
 {
-    std::string pattern = (fs::temp_directory_path() / "tumblix-run-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a temporary directory");
-    }
-    root = pattern;
+    root = makefolder("tumblix-run");
     work = root / "work";
     fs::create_directory(work);
 }

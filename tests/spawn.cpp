@@ -21,6 +21,15 @@ std::vector<char*> pointers(std::vector<std::string>& strings)
 
 } // namespace
 
+std::filesystem::path makefolder(const std::string& prefix)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a temporary directory");
+    }
+    return pattern;
+}
+
 pid_t spawn(std::vector<std::string> words, std::vector<std::string> environment, const std::filesystem::path& folder,
             const std::filesystem::path& errors, unsigned seconds)
 {

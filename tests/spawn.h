@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// A new empty folder under the system's temporary folder, its name starting with `prefix`.
+std::filesystem::path makefolder(const std::string& prefix);
+
 // Starts words[0] with the rest of `words` as its arguments; `environment` empty keeps ours.
 // Returns the child's process id.
 pid_t spawn(std::vector<std::string> words, std::vector<std::string> environment, const std::filesystem::path& folder,

@@ -83,11 +83,7 @@ class Program {
 public:
     explicit Program(bool withdisplay = true)
     {
-        std::string pattern = (fs::temp_directory_path() / "tumblix-window-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot make a temporary directory");
-        }
-        root = pattern;
+        root = makefolder("tumblix-window");
         work = root / "work";
         fs::create_directory(work);
 
