@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 std::uint16_t slide = 0;
 

@@ -4,7 +4,7 @@
 #include "game/pieces.h"
 #include "game/settings.h"
 #include "mytime/mytime.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 void drawbk(int x, const char* title)
 {

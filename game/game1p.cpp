@@ -11,8 +11,8 @@
 #include "game/settings.h"
 #include "game/tumblix.h"
 #include "mytime/mytime.h"
-#include "platform/keyboard.h"
-#include "platform/pc.h"
+#include "pc/keyboard.h"
+#include "pc/pc.h"
 
 namespace {
 

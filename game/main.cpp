@@ -8,7 +8,7 @@
 #include "game/menus.h"
 #include "game/settings.h"
 #include "mytime/mytime.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 int gamemain()
 {

@@ -3,8 +3,8 @@
 #include <cctype>
 
 #include "13h/13h.h"
-#include "platform/keyboard.h"
-#include "platform/pc.h"
+#include "pc/keyboard.h"
+#include "pc/pc.h"
 
 char sel[20][30];
 

@@ -2,7 +2,7 @@
 
 #include "13h/13h.h"
 #include "game/tumblix.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 void setdir(int p, int dir, piecetype cpiece)
 {

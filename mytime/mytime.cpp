@@ -1,6 +1,6 @@
 #include "mytime/mytime.h"
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace {
 

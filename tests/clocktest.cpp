@@ -1,7 +1,7 @@
 // The microsecond clock read off the emulated timer and tick count, and the 10 ms waits.
 
 #include "mytime/mytime.h"
-#include "platform/pit.h"
+#include "pc/pit.h"
 #include "tests/fixture.h"
 
 namespace {

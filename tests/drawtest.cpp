@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "13h/13h.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "tests/fixture.h"
 
 namespace {

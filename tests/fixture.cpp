@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "13h/13h.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 void PcTest::SetUp()
 {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/virtualhost.h"
+#include "hosts/virtualhost.h"
 
 class PcTest : public ::testing::Test {
 protected:

@@ -15,8 +15,8 @@
 #include "game/settings.h"
 #include "game/tumblix.h"
 #include "mytime/mytime.h"
-#include "platform/pc.h"
-#include "platform/virtualhost.h"
+#include "pc/pc.h"
+#include "hosts/virtualhost.h"
 #include "tests/fixture.h"
 #include "tests/screenmodel.h"
 

@@ -4,8 +4,8 @@
 
 #include "13h/13h.h"
 #include "game/menus.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
+#include "pc/host.h"
+#include "pc/keyboard.h"
 #include "tests/fixture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "13h/13h.h"
 #include "game/pieces.h"
 #include "game/tumblix.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "tests/fixture.h"
 #include "tests/screenmodel.h"
 

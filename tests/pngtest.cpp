@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/palette.h"
-#include "platform/png.h"
+#include "pc/palette.h"
+#include "hosts/png.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/palette.h"
-#include "platform/sdl/scaler.h"
+#include "pc/palette.h"
+#include "hosts/window/scaler.h"
 
 namespace {
 

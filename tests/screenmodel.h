@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "13h/13h.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace screenmodel {
 

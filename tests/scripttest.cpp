@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/headless/script.h"
-#include "platform/keyboard.h"
+#include "hosts/headless/script.h"
+#include "pc/keyboard.h"
 
 namespace {
 

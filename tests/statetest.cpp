@@ -4,7 +4,7 @@
 
 #include "13h/13h.h"
 #include "game/tumblix.h"
-#include "platform/headless/state.h"
+#include "hosts/headless/state.h"
 
 namespace {
 

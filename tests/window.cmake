@@ -1,5 +1,5 @@
 # The window's scaler needs no SDL, so it is tested wherever the tree builds.
-tumblix_test(scalertest SOURCES scalertest.cpp ${CMAKE_SOURCE_DIR}/platform/sdl/scaler.cpp LIBRARIES pc)
+tumblix_test(scalertest SOURCES scalertest.cpp ${CMAKE_SOURCE_DIR}/hosts/window/scaler.cpp LIBRARIES pc)
 
 # The window program for real under an X server (xvfb-run in CI): keys through XTest, the picture
 # read back with Xlib. Its cases share one display and its keyboard focus, so they never run at once.

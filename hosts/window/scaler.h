@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace sdl {
 

@@ -1,4 +1,4 @@
-#include "platform/keyboard.h"
+#include "pc/keyboard.h"
 
 namespace pc {
 

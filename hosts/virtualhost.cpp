@@ -1,6 +1,6 @@
-#include "platform/virtualhost.h"
+#include "hosts/virtualhost.h"
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace pc {
 

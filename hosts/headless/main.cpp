@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "game/main.h"
-#include "platform/headless/script.h"
-#include "platform/headless/state.h"
-#include "platform/host.h"
-#include "platform/pc.h"
-#include "platform/png.h"
-#include "platform/virtualhost.h"
+#include "hosts/headless/script.h"
+#include "hosts/headless/state.h"
+#include "pc/host.h"
+#include "pc/pc.h"
+#include "hosts/png.h"
+#include "hosts/virtualhost.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "platform/headless/script.h"
+#include "hosts/headless/script.h"
 
 #include <charconv>
 #include <cstddef>
 #include <utility>
 
-#include "platform/keyboard.h"
+#include "pc/keyboard.h"
 
 namespace headless {
 

@@ -1,10 +1,10 @@
-#include "platform/png.h"
+#include "hosts/png.h"
 
 #include <png.h>
 
 #include <cstdio>
 
-#include "platform/palette.h"
+#include "pc/palette.h"
 
 namespace pc {
 

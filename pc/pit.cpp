@@ -1,4 +1,4 @@
-#include "platform/pit.h"
+#include "pc/pit.h"
 
 namespace pc {
 

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/keyboard.h"
-#include "platform/palette.h"
-#include "platform/pit.h"
-#include "platform/random.h"
-#include "platform/vga.h"
+#include "pc/keyboard.h"
+#include "pc/palette.h"
+#include "pc/pit.h"
+#include "pc/random.h"
+#include "pc/vga.h"
 
 namespace {
 

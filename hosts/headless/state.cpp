@@ -1,4 +1,4 @@
-#include "platform/headless/state.h"
+#include "hosts/headless/state.h"
 
 #include <cstdio>
 

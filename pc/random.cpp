@@ -1,4 +1,4 @@
-#include "platform/random.h"
+#include "pc/random.h"
 
 namespace pc {
 

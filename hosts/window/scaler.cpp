@@ -1,4 +1,4 @@
-#include "platform/sdl/scaler.h"
+#include "hosts/window/scaler.h"
 
 #include <algorithm>
 #include <cstddef>

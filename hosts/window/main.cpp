@@ -6,9 +6,9 @@
 #include <string>
 
 #include "game/main.h"
-#include "platform/host.h"
-#include "platform/pc.h"
-#include "platform/sdl/window.h"
+#include "pc/host.h"
+#include "pc/pc.h"
+#include "hosts/window/window.h"
 
 namespace {
 

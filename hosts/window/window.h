@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/pc.h"
-#include "platform/sdl/scaler.h"
+#include "pc/host.h"
+#include "pc/pc.h"
+#include "hosts/window/scaler.h"
 
 namespace sdl {
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/window.h"
+#include "hosts/window/window.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/palette.h"
-#include "platform/png.h"
+#include "pc/keyboard.h"
+#include "pc/palette.h"
+#include "hosts/png.h"
 
 namespace sdl {
 

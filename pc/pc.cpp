@@ -1,10 +1,10 @@
-#include "platform/pc.h"
+#include "pc/pc.h"
 
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/pit.h"
-#include "platform/random.h"
-#include "platform/vga.h"
+#include "pc/host.h"
+#include "pc/keyboard.h"
+#include "pc/pit.h"
+#include "pc/random.h"
+#include "pc/vga.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "platform/palette.h"
+#include "pc/palette.h"
 
 namespace pc {
 

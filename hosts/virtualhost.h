@@ -7,7 +7,7 @@
 #include <deque>
 #include <limits>
 
-#include "platform/host.h"
+#include "pc/host.h"
 
 namespace pc {
 

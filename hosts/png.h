@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace pc {
 
