@@ -109,17 +109,17 @@ void outportb(unsigned port, unsigned char value)
 unsigned char inportb(unsigned port)
 {
     if (port == 0x40) {
-        return pitread(machine.pit, pitcounts(host().now()));
+        // A latched count was taken with the host's time at the latch; only a live read needs it.
+        return pitread(machine.pit, machine.pit.latched ? 0 : counts());
     }
     return vgain(machine.vga, static_cast<std::uint16_t>(port));
 }
 
+// The tick count is brought up to date when the timer is latched or programmed, which is when the
+// game reads it: one reading of the host's clock for each reading of the game's.
 void disable() {}
 
-void enable()
-{
-    counts();
-}
+void enable() {}
 
 const volatile std::uint32_t* tickcountaddress()
 {

@@ -27,7 +27,7 @@ unsigned char inportb(unsigned port);
 void disable();
 void enable();
 // The BIOS's 32-bit count of timer ticks since midnight (0040:006C). It is brought up to date when
-// the timer is latched or programmed and when interrupts are enabled.
+// the timer is latched, read live or programmed: each of those reads the host's clock once.
 const volatile std::uint32_t* tickcountaddress();
 
 // The keyboard as the C library's kbhit and getch see it: a key without a character reads as 0
