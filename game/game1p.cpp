@@ -7,6 +7,7 @@
 #include "game/highscore.h"
 #include "game/menus.h"
 #include "game/pieces.h"
+#include "game/play.h"
 #include "game/rows.h"
 #include "game/settings.h"
 #include "game/tumblix.h"
@@ -18,32 +19,6 @@ namespace {
 
 constexpr int bkx = 109;
 constexpr int bky = 8;
-
-// The falling piece and where it is drawn; at the end of every pass the two agree.
-struct Falling {
-    char pc;
-    char nextpc;
-    piecetype cpiece;
-    int px, py;
-    int opx, opy;
-    int dir, odir;
-};
-
-void redraw(Falling& f)
-{
-    setdir(f.pc, f.odir, f.cpiece);
-    drawpiece(bkx + cellsize * f.opx, bky + cellsize * f.opy, 0, f.cpiece);
-    setdir(f.pc, f.dir, f.cpiece);
-    drawpiece(bkx + cellsize * f.px, bky + cellsize * f.py, col[static_cast<int>(f.pc)], f.cpiece);
-    f.opx = f.px;
-    f.opy = f.py;
-    f.odir = f.dir;
-}
-
-bool moved(const Falling& f)
-{
-    return f.px != f.opx || f.py != f.opy || f.dir != f.odir;
-}
 
 void readkey(unsigned char& ch1, unsigned char& ch2)
 {
@@ -57,6 +32,7 @@ void readkey(unsigned char& ch1, unsigned char& ch2)
 // The game is over: a pause on the last picture, the banner until a key, and a place in the table.
 void gameover()
 {
+    play.dead[0] = 1;
     mydelay(100);
     drawbk(bkx, "");
     bgover[0] = getclock();
@@ -84,98 +60,53 @@ void gameover()
         getkey(&ch1, &ch2);
     }
     cls();
+    clearplay();
 }
 
 } // namespace
 
 void game1p()
 {
-    Falling f{};
     cls();
+    clearplay();
     std::memset(map[0], 0, sizeof map[0]);
     drawbk(bkx, "");
-    f.px = f.opx = 4;
-    f.py = f.opy = 0;
-    bool lw = false;
-    bool dp = false;
-    f.pc = selectpiece(player[0].set);
-    f.nextpc = selectpiece(player[0].set);
-    setdir(f.pc, 0, f.cpiece);
-    drawpiece(bkx + cellsize * f.px, bky + cellsize * f.py, col[static_cast<int>(f.pc)], f.cpiece);
-    displayleft(39, 38, player[0], f.nextpc, "");
-    uclock_t start = getclock();
+    play.pc[0] = selectpiece(player[0].set);
+    play.nextpc[0] = selectpiece(player[0].set);
+    newpiece(0, bkx, bky);
+    displayleft(39, 38, player[0], play.nextpc[0], "");
+    play.start[0] = getclock();
+    play.mode = 0;
 
     for (;;) {
         unsigned char ch1;
         unsigned char ch2;
         readkey(ch1, ch2);
 
-        switch (getcom(ch1, ch2, 0)) {
-        case comlower:
-            if (setup[0].lower != 0) {
-                lw = true;
-            }
-            break;
-        case comturn:
-            f.dir = (f.dir + 1) % 4;
-            setdir(f.pc, f.dir, f.cpiece);
-            if (checkfit(f.px, f.py, f.cpiece, 0) == 0) {
-                f.dir = f.odir;
-                setdir(f.pc, f.odir, f.cpiece);
-            }
-            break;
-        case comleft:
-            if (checkfit(f.px - 1, f.py, f.cpiece, 0) == 1) {
-                --f.px;
-            }
-            break;
-        case comright:
-            if (checkfit(f.px + 1, f.py, f.cpiece, 0) == 1) {
-                ++f.px;
-            }
-            break;
-        case comdrop:
-            dp = true;
-            break;
-        default:
-            break;
-        }
-
-        const double interval = limit[player[0].level] * 10000 * player[0].speed / 4;
-        if (static_cast<double>(getclock() - start) > interval || lw || dp) {
-            if (checkfit(f.px, f.py + 1, f.cpiece, 0) == 1) {
-                ++f.py;
-            } else if (f.py == 0 || checkfit(f.px, f.py, f.cpiece, 0) == 0) {
+        command(0, getcom(ch1, ch2, 0), setup[0].lower != 0);
+        if (falldue(0)) {
+            if (checkfit(play.px[0], play.py[0] + 1, play.cpiece[0], 0) == 1) {
+                ++play.py[0];
+            } else if (play.py[0] == 0 || checkfit(play.px[0], play.py[0], play.cpiece[0], 0) == 0) {
                 gameover();
                 return;
             } else {
-                if (moved(f)) {
-                    redraw(f); // show it where it lands
+                if (piecemoved(0)) {
+                    redrawpiece(0, bkx, bky); // show it where it lands
                 }
-                for (int i = 0; i < 4; ++i) {
-                    for (int j = 0; j < 4; ++j) {
-                        if (f.cpiece[j][i] != 0) {
-                            map[0][f.px + i][f.py + j] = 1;
-                        }
-                    }
-                }
+                lockpiece(0);
                 checkrows(0, bkx, bky, 0, 0, 0);
-                f.pc = f.nextpc;
-                f.nextpc = selectpiece(player[0].set);
-                displayleft(39, 38, player[0], f.nextpc, "");
-                f.px = f.opx = 4;
-                dp = false;
-                f.dir = f.odir = 0;
-                f.py = f.opy = 0;
-                setdir(f.pc, 0, f.cpiece);
-                drawpiece(bkx + 40, bky, col[static_cast<int>(f.pc)], f.cpiece);
+                play.pc[0] = play.nextpc[0];
+                play.nextpc[0] = selectpiece(player[0].set);
+                displayleft(39, 38, player[0], play.nextpc[0], "");
+                newpiece(0, bkx, bky);
             }
-            lw = false;
-            start = getclock();
+            play.lw[0] = 0;
+            play.start[0] = getclock();
         }
 
-        if (moved(f)) {
-            redraw(f);
+        if (piecemoved(0)) {
+            redrawpiece(0, bkx, bky);
         }
         dobgscore(41, 61, 0);
         dobgshake();
@@ -183,6 +114,7 @@ void game1p()
 
         if (ch1 == pc::key::escape) {
             cls();
+            clearplay();
             return;
         }
     }

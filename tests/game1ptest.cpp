@@ -13,6 +13,7 @@
 
 #include "tests/autoplay.h"
 #include "tests/headless.h"
+#include "tests/json.h"
 
 namespace {
 
@@ -20,101 +21,6 @@ using autoplay::Well;
 using Picture = std::vector<unsigned char>;
 
 // ---- The runner's state file ----
-
-// Just enough JSON for the state: objects, arrays, strings and whole numbers.
-struct Json {
-    long long number = 0;
-    std::string text;
-    std::vector<std::string> names; // of an object's members, in the order of `items`
-    std::vector<Json> items;
-
-    const Json& operator[](const std::string& name) const
-    {
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (names[i] == name) {
-                return items[i];
-            }
-        }
-        throw std::runtime_error("no member " + name);
-    }
-    const Json& operator[](std::size_t i) const { return items.at(i); }
-};
-
-class JsonReader {
-public:
-    explicit JsonReader(const std::string& text) : text(text) {}
-
-    Json value()
-    {
-        Json result;
-        const char c = peek();
-        if (c == '{') {
-            ++at;
-            while (peek() != '}') {
-                result.names.push_back(value().text);
-                expect(':');
-                result.items.push_back(value());
-                if (peek() == ',') {
-                    ++at;
-                }
-            }
-            ++at;
-        } else if (c == '[') {
-            ++at;
-            while (peek() != ']') {
-                result.items.push_back(value());
-                if (peek() == ',') {
-                    ++at;
-                }
-            }
-            ++at;
-        } else if (c == '"') {
-            ++at;
-            while (text.at(at) != '"') {
-                if (text[at] == '\\') {
-                    ++at;
-                    if (text.at(at) == 'u') {
-                        result.text += static_cast<char>(std::stoi(text.substr(at + 1, 4), nullptr, 16));
-                        at += 4;
-                    } else {
-                        result.text += text[at];
-                    }
-                } else {
-                    result.text += text[at];
-                }
-                ++at;
-            }
-            ++at;
-        } else {
-            std::size_t used = 0;
-            result.number = std::stoll(text.substr(at), &used);
-            at += used;
-        }
-        return result;
-    }
-
-private:
-    char peek()
-    {
-        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) {
-            ++at;
-        }
-        if (at == text.size()) {
-            throw std::runtime_error("the state ends early");
-        }
-        return text[at];
-    }
-    void expect(char c)
-    {
-        if (peek() != c) {
-            throw std::runtime_error(std::string("expected ") + c + " in the state");
-        }
-        ++at;
-    }
-
-    const std::string& text;
-    std::size_t at = 0;
-};
 
 // Player 1's side of the state.
 struct State {
@@ -126,12 +32,22 @@ struct State {
     std::string bgname;
     long long bgpos = 0;
     Well well;
+    // The game being played: whether there is one, and player 1's piece in it.
+    bool ingame = false;
+    long long mode = -1;
+    long long pc = 0;
+    long long nextpc = 0;
+    long long px = 0;
+    long long py = 0;
+    long long dir = 0;
+    long long dead = 0;
+    bool secondzero = true; // every value of the second player's side is 0
 };
 
 State readstate(const HeadlessRun& run, const std::string& file)
 {
     const std::string text = run.text(file);
-    const Json json = JsonReader(text).value();
+    const Json json = parsejson(text);
     State state;
     const Json& p = json["player"][0];
     state.score = p["score"].number;
@@ -144,6 +60,21 @@ State readstate(const HeadlessRun& run, const std::string& file)
     const Json& rows = json["map"][0];
     for (std::size_t y = 0; y < state.well.size(); ++y) {
         state.well[y] = rows[y].text;
+    }
+    const Json& play = json["play"];
+    state.ingame = !play.null;
+    if (state.ingame) {
+        state.mode = play["mode"].number;
+        state.pc = play["pc"][0].number;
+        state.nextpc = play["nextpc"][0].number;
+        state.px = play["px"][0].number;
+        state.py = play["py"][0].number;
+        state.dir = play["dir"][0].number;
+        state.dead = play["dead"][0].number;
+        for (const char* name : {"pc", "nextpc", "px", "py", "dir", "dead", "tshape"}) {
+            state.secondzero = state.secondzero && play[name][1].number == 0;
+        }
+        state.secondzero = state.secondzero && play["tshape"][0].number == 0;
     }
     return state;
 }
@@ -417,7 +348,7 @@ TEST(OnePlayer, GameOfDropsEndsWithTheBannerAndANameInTheTable)
         script.wait(500).dump("over2.raw").wait(600).dump("over3.raw");
         script.key(e.bannerkey).wait(200).dump("table.raw").state("table.json");
         script.key(e.namekeys).wait(300).dump("named.raw").state("named.json");
-        script.key("Space").wait(300).dump("back.raw");
+        script.key("Space").wait(300).dump("back.raw").state("back.json");
         const HeadlessResult result = run.run(script.str(), seed(dropseed));
         ASSERT_EQ(result.status, 0) << result.errors;
 
@@ -428,6 +359,10 @@ TEST(OnePlayer, GameOfDropsEndsWithTheBannerAndANameInTheTable)
             const State s = readstate(run, "drop" + std::to_string(i) + ".json");
             ASSERT_EQ(s.well, expected.well()) << "drop " << i << show(s.well);
             EXPECT_EQ(s.bgover, 0) << "drop " << i;
+            // The state names the piece that has just appeared, in its place at the top.
+            EXPECT_TRUE(s.ingame && s.mode == 0 && s.dead == 0 && s.secondzero) << "drop " << i;
+            EXPECT_EQ(s.pc, expected.current()) << "drop " << i;
+            EXPECT_EQ(std::vector<long long>({s.px, s.py, s.dir}), std::vector<long long>({4, 0, 0})) << "drop " << i;
         }
         const int lastshape = expected.current();
         ASSERT_TRUE(autoplay::fits(expected.well(), autoplay::grid(lastshape, 0), 4, 0))
@@ -451,7 +386,10 @@ TEST(OnePlayer, GameOfDropsEndsWithTheBannerAndANameInTheTable)
         // Then the well is cleared and "GAME OVER" blinks: shown, gone after half a second, back.
         const Picture over1 = run.bytes("over1.raw");
         const Picture over2 = run.bytes("over2.raw");
-        EXPECT_NE(readstate(run, "over.json").bgover, 0);
+        const State over = readstate(run, "over.json");
+        EXPECT_NE(over.bgover, 0);
+        EXPECT_TRUE(over.ingame && over.dead == 1) << "the game is over but still running";
+        EXPECT_EQ(over.pc, lastshape);
         EXPECT_FALSE(black(over1, 131, 58, 184, 63)) << "the banner";
         for (int y = 7; y <= 197; ++y) { // inside the frame
             for (int x = wellx - 1; x <= wellx + 99; ++x) {
@@ -496,6 +434,7 @@ TEST(OnePlayer, GameOfDropsEndsWithTheBannerAndANameInTheTable)
         EXPECT_EQ(named.score, 0);
         EXPECT_EQ(named.level, 0);
         EXPECT_EQ(bytes(run.bytes("TUMBLIX.HI")), table(e.after));
+        EXPECT_FALSE(readstate(run, "back.json").ingame) << "the menu is not a game";
     }
 }
 
@@ -534,12 +473,15 @@ TEST(OnePlayer, EscapeLeavesAtOnceWithoutTheTable)
         EXPECT_EQ(run.bytes("back.raw"), run.bytes("menu.raw")) << "the main menu on black, and no banner";
         const State left = readstate(run, "left.json");
         EXPECT_EQ(left.bgover, 0) << "the banner never started";
+        EXPECT_FALSE(left.ingame) << "no game at the menu";
         EXPECT_EQ(left.well, placed(2, 0, 4, 16)) << "the game had a piece down" << show(left.well);
         EXPECT_EQ(tablethere, run.exists("TUMBLIX.HI"));
         if (tablethere) {
             EXPECT_EQ(bytes(run.bytes("TUMBLIX.HI")), kept);
         }
-        EXPECT_EQ(readstate(run, "again.json").well, autoplay::emptywell()) << "a new game starts empty";
+        const State again = readstate(run, "again.json");
+        EXPECT_EQ(again.well, autoplay::emptywell()) << "a new game starts empty";
+        EXPECT_TRUE(again.ingame && again.mode == 0 && again.dead == 0 && again.secondzero);
     }
 }
 

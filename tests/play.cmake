@@ -1,2 +1,2 @@
 tumblix_test(programtest SOURCES programtest.cpp LIBRARIES headlessrun)
-tumblix_test(game1ptest SOURCES game1ptest.cpp autoplay.cpp LIBRARIES headlessrun)
+tumblix_test(game1ptest SOURCES game1ptest.cpp autoplay.cpp json.cpp LIBRARIES headlessrun)

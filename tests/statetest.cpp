@@ -3,6 +3,7 @@
 #include <string>
 
 #include "13h/13h.h"
+#include "game/play.h"
 #include "game/tumblix.h"
 #include "hosts/headless/state.h"
 
@@ -55,7 +56,46 @@ TEST(State, WritesTheGlobalsInTheirFixedShape)
                   "],\n"
                   "\"bgscore\":[50,0],\"bgshakex\":-3,\"bgshakey\":2,\"bgshakeamp\":9,\"bgover\":[4000000000,0],"
                   "\"bgname\":[\"A\\\"\\\\\",\"Z\\u0001\"],\n"
-                  "\"bgalpha\":[66,0],\"bgpos\":[3,1],\"slide\":64000}\n");
+                  "\"bgalpha\":[66,0],\"bgpos\":[3,1],\"slide\":64000,\n"
+                  "\"play\":null}\n");
+}
+
+// Inside a game the state names the falling pieces and each player's step; a one-player game
+// leaves the second player's side at 0.
+TEST(State, ShowsTheGameBeingPlayed)
+{
+    clearplay();
+    EXPECT_NE(headless::statejson().find(",\n\"play\":null}\n"), std::string::npos);
+
+    play.mode = 2;
+    play.pc[0] = 12;
+    play.pc[1] = 0;
+    play.nextpc[0] = 3;
+    play.nextpc[1] = 9;
+    play.px[0] = -1;
+    play.px[1] = 9;
+    play.py[0] = 18;
+    play.py[1] = 0;
+    play.dir[0] = 3;
+    play.dir[1] = 1;
+    play.dead[0] = 10;
+    play.dead[1] = 5;
+    play.tshape[0] = 123456;
+    play.tshape[1] = 1;
+    play.shapehis[0] = 5; // not shown
+    std::string json = headless::statejson();
+    EXPECT_EQ(json.substr(json.find(",\n\"play\":")),
+              ",\n\"play\":{\"mode\":2,\"pc\":[12,0],\"nextpc\":[3,9],\"px\":[-1,9],\"py\":[18,0],\"dir\":[3,1],"
+              "\"dead\":[10,5],\"tshape\":[123456,1]}}\n");
+
+    clearplay();
+    play.mode = 0;
+    play.pc[0] = 4;
+    json = headless::statejson();
+    EXPECT_EQ(json.substr(json.find(",\n\"play\":")),
+              ",\n\"play\":{\"mode\":0,\"pc\":[4,0],\"nextpc\":[0,0],\"px\":[0,0],\"py\":[0,0],\"dir\":[0,0],"
+              "\"dead\":[0,0],\"tshape\":[0,0]}}\n");
+    clearplay();
 }
 
 TEST(State, StopsANameAtThreeCharacters)

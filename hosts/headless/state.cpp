@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "13h/13h.h"
+#include "game/play.h"
 #include "game/tumblix.h"
 
 namespace headless {
@@ -65,6 +66,21 @@ long long character(char c)
     return static_cast<signed char>(c);
 }
 
+// The game being played, or null between games.
+std::string playing()
+{
+    if (play.mode < 0) {
+        return "null";
+    }
+    return "{\"mode\":" + number(play.mode) + ",\"pc\":" + pair([](int p) { return number(play.pc[p]); }) +
+           ",\"nextpc\":" + pair([](int p) { return number(play.nextpc[p]); }) +
+           ",\"px\":" + pair([](int p) { return number(play.px[p]); }) +
+           ",\"py\":" + pair([](int p) { return number(play.py[p]); }) +
+           ",\"dir\":" + pair([](int p) { return number(play.dir[p]); }) +
+           ",\"dead\":" + pair([](int p) { return number(play.dead[p]); }) +
+           ",\"tshape\":" + pair([](int p) { return number(play.tshape[p]); }) + "}";
+}
+
 } // namespace
 
 std::string statejson()
@@ -77,7 +93,7 @@ std::string statejson()
            ",\"bgname\":" + pair([](int p) { return quoted(bgname[p]); }) +
            ",\n\"bgalpha\":" + pair([](int p) { return number(character(bgalpha[p])); }) +
            ",\"bgpos\":" + pair([](int p) { return number(character(bgpos[p])); }) + ",\"slide\":" + number(slide) +
-           "}\n";
+           ",\n\"play\":" + playing() + "}\n";
 }
 
 } // namespace headless

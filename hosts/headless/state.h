@@ -5,7 +5,8 @@
 
 namespace headless {
 
-// Both player records, both maps (row 0 first, '#' filled), the effect globals and `slide`.
+// Both player records, both maps (row 0 first, '#' filled), the effect globals, `slide`, and the
+// game being played (`play`, see game/play.h), or null between games.
 std::string statejson();
 
 } // namespace headless
