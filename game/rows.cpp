@@ -118,7 +118,9 @@ void checkrows(int p, int bkx, int bky, int bkx2, int bky2, int mode)
 
     const Reward reward = rewards[trows > 4 ? 4 : trows];
     bgscore[p] = static_cast<std::int16_t>(bgscore[p] + reward.points * (player[p].level + 1));
-    player[p].bucks = static_cast<std::int8_t>(player[p].bucks + reward.bucks);
+    // Bucks are a signed byte: a long run between shops stops at 127 rather than turning negative.
+    const int bucks = player[p].bucks + reward.bucks;
+    player[p].bucks = static_cast<std::int8_t>(bucks > 127 ? 127 : bucks);
 
     if (trows == 4) {
         scroll(-bgshakex, -bgshakey);

@@ -423,4 +423,28 @@ TEST_F(Clearing, AttacksOnAFullWellDrawNothing)
     }
 }
 
+// Bucks are a signed byte: clears between shops stop them at 127 instead of turning them negative.
+TEST_F(Clearing, BucksStopAt127)
+{
+    struct Case {
+        int before, cleared, after;
+    };
+    const Case cases[] = {{122, 4, 126}, {123, 4, 127}, {124, 4, 127}, {126, 2, 127},
+                          {127, 2, 127}, {127, 3, 127}, {127, 1, 127}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.before) + " Bucks, " + std::to_string(c.cleared) + " rows");
+        std::memset(map, 0, sizeof map);
+        player[0].rows = 20;
+        player[0].bucks = static_cast<std::int8_t>(c.before);
+        Rows rows = {"a.........", "bcdefghijk", "lmnopqrstu", "BCDEFGHIJK", "LMNOPQRSTU"};
+        rows.erase(rows.begin() + 1 + c.cleared, rows.end());
+        build(right, rows);
+
+        checkrows(0, right.bkx, right.bky, left.bkx, left.bky, 1);
+
+        EXPECT_EQ(player[0].bucks, c.after);
+        EXPECT_EQ(player[0].rows, 20 - c.cleared);
+    }
+}
+
 } // namespace

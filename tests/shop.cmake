@@ -1,0 +1,1 @@
+tumblix_test(shoptest SOURCES shoptest.cpp LIBRARIES pcfixture)
