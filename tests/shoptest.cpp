@@ -1,6 +1,7 @@
 // The shop between the levels of the kill game, driven with keys queued for both players: what each
 // list offers, the two cursors, what a purchase costs and changes, and the interest at the end.
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <ostream>
@@ -86,13 +87,14 @@ protected:
     }
 
     // The text of the cells from (x, y) on, up to the first cell that holds no glyph. `shift` is
-    // what the cursor adds to the colours of the line it is on.
+    // what the cursor adds to the colours of the line it is on. The cells' bottom row is not read:
+    // the cursor of the line below covers it too.
     static std::string textat(const std::vector<unsigned char>& w, int x, int y, int shift)
     {
         std::string text;
         for (int cx = x; cx + 5 < 320; cx += 6) {
             const unsigned char first = w[static_cast<std::size_t>(320 * y + cx)];
-            for (int row = 0; row < 6; ++row) {
+            for (int row = 0; row < 5; ++row) {
                 for (int column = 0; column < 6; ++column) {
                     if (w[static_cast<std::size_t>(320 * (y + row) + cx + column)] != first) {
                         return text;
@@ -261,10 +263,318 @@ INSTANTIATE_TEST_SUITE_P(Offers, Buying, ::testing::Values(
     Purchase{"RaiseSpeed", 0, 4, 5, plain, plain, plain, {0, 0, 0, 3}, 0},
     Purchase{"ExtendSet", 1, 5, 6, plain, plain, plain, {0, 0, 1, 4}, 0},
     Purchase{"ExtendSetOneShort", 0, 5, 5, plain, plain, plain, plain, 5},
+    // Values no purchase makes, from a settings file, move as the rules for "any other value" say.
+    Purchase{"LowerSpeedFrom5", 0, 2, 4, {0, 0, 0, 5}, plain, {0, 0, 0, 6}, plain, 0},
+    Purchase{"LowerSpeedFromNegative", 1, 2, 4, {0, 0, 0, -1}, plain, {0, 0, 0, 6}, plain, 0},
+    Purchase{"SimplifySetFromNegative", 0, 3, 5, {0, 0, -2, 4}, plain, {0, 0, 2, 4}, plain, 0},
+    Purchase{"RaiseSpeedFrom5", 0, 4, 5, plain, {0, 0, 0, 5}, plain, {0, 0, 0, 3}, 0},
+    Purchase{"RaiseSpeedFrom127", 1, 4, 5, plain, {0, 0, 0, 127}, plain, {0, 0, 0, 3}, 0},
+    Purchase{"ExtendSetFrom9", 0, 5, 6, plain, {0, 0, 9, 4}, plain, {0, 0, 1, 4}, 0},
     // "DONE" is no purchase.
     Purchase{"Done", 0, 6, 50, plain, plain, plain, plain, 50}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
+
+// --- The ladders: one grade per purchase, and no offer past the end
+
+struct Rung {
+    int value;        // of the field after this purchase
+    const char* text; // the line under "CURRENT:" of the player whose field it is
+    bool listed;      // the offer is still in the buyer's list
+};
+
+struct Ladder {
+    const char* name;
+    int buyer;
+    bool against; // the field is the opponent's
+    int field;    // 2 speed, 3 set, as on the "CURRENT:" lines
+    int start;
+    int slot;
+    const char* offer;
+    std::vector<Rung> rungs;
+};
+
+void PrintTo(const Ladder& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Ladders : public Shop, public ::testing::WithParamInterface<Ladder> {};
+
+TEST_P(Ladders, OneGradeAPurchaseUntilTheEnd)
+{
+    const Ladder& c = GetParam();
+    const int owner = c.against ? 1 - c.buyer : c.buyer;
+    std::int8_t& field = c.field == 2 ? player[owner].speed : player[owner].set;
+    field = static_cast<std::int8_t>(c.start);
+    player[c.buyer].bucks = 100;
+
+    // Each purchase in a shop of its own, as from level to level.
+    for (const Rung& rung : c.rungs) {
+        SCOPED_TRACE(rung.text);
+        screenmodel::scribble();
+        for (int i = 0; i < c.slot; ++i) {
+            keys({c.buyer == 0 ? down1 : lower2});
+        }
+        keys({c.buyer == 0 ? enter1 : tab2});
+
+        ASSERT_FALSE(run());
+
+        EXPECT_EQ(field, rung.value);
+        EXPECT_EQ(view(owner).status[static_cast<std::size_t>(c.field)], rung.text);
+        const View buyer = view(c.buyer);
+        const Lines& list = c.against ? buyer.opponent : buyer.own;
+        EXPECT_EQ(std::count(list.begin(), list.end(), c.offer), rung.listed ? 1 : 0);
+        // The cursor keeps its slot: on the offer while it is listed, else on what followed it.
+        EXPECT_EQ(buyer.cursor == c.offer, rung.listed);
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Fields, Ladders, ::testing::Values(
+    Ladder{"LowerSpeedFromFast", 0, false, 2, 3, 2, "Lower Speed:$4",
+           {{4, "Speed: Normal", true}, {6, "Speed: Slow", false}}},
+    Ladder{"SimplifySetFromExtended", 1, false, 3, 1, 3, "Simplify Set:$5",
+           {{0, "Set: Normal", true}, {2, "Set: Simplified", false}}},
+    Ladder{"RaiseSpeedFromSlow", 1, true, 2, 6, 4, "Raise Speed:$5",
+           {{4, "Speed: Normal", true}, {3, "Speed: Fast", false}}},
+    Ladder{"ExtendSetFromSimplified", 0, true, 3, 2, 5, "Extend Set:$6",
+           {{0, "Set: Normal", true}, {1, "Set: Extended", false}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST_F(Shop, FullListsAndAListOfOnlyDone)
+{
+    // Player 1 has everything and player 2 nothing: player 1 can buy nothing more.
+    player[0] = record({1, 1, 2, 6}, 50);
+    player[1] = record({0, 0, 1, 3}, 50);
+    keys({up1, down1, right1});
+
+    ASSERT_FALSE(run());
+
+    const View full = view(1);
+    EXPECT_EQ(full.status, (Lines{"Next: Disabled", "Lower: Disabled", "Speed: Fast", "Set: Extended"}));
+    EXPECT_EQ(full.own, (Lines{"Enable Next:$2", "Enable Lower:$3", "Lower Speed:$4", "Simplify Set:$5"}));
+    EXPECT_EQ(full.opponent, (Lines{"Disable Next:$3", "Disable Lower:$4", "Raise Speed:$5", "Extend Set:$6"}));
+    const View empty = view(0);
+    EXPECT_EQ(empty.status, (Lines{"Next: Enabled", "Lower: Enabled", "Speed: Slow", "Set: Simplified"}));
+    EXPECT_TRUE(empty.own.empty());
+    EXPECT_TRUE(empty.opponent.empty());
+    EXPECT_EQ(empty.cursor, "DONE");
+
+    // "DONE" is slot 0, so Enter there ends player 1's shopping at once.
+    keys({enter1});
+    for (int i = 0; i < 10; ++i) {
+        keys({lower2});
+    }
+    keys({tab2});
+    EXPECT_TRUE(run());
+    EXPECT_EQ(player[0].bucks, 67);
+    EXPECT_EQ(player[1].bucks, 67);
+}
+
+// A settings file can hold any byte for the options. The shop names what it knows and shows
+// the rest as numbers, inside the well, and offers what the listing rules say.
+TEST_F(Shop, SettingsOutsideTheLaddersShowAsNumbers)
+{
+    struct Case {
+        int lower, next, set, speed;
+        Lines status, own, opponent;
+    };
+    const Case cases[] = {
+        {0,
+         0,
+         9,
+         5,
+         {"Next: Disabled", "Lower: Disabled", "Speed: 5", "Set: 9"},
+         {"Enable Next:$2", "Enable Lower:$3", "Lower Speed:$4"},
+         {"Raise Speed:$5", "Extend Set:$6"}},
+        {0,
+         0,
+         -2,
+         -1,
+         {"Next: Disabled", "Lower: Disabled", "Speed: -1", "Set: -2"},
+         {"Enable Next:$2", "Enable Lower:$3", "Lower Speed:$4", "Simplify Set:$5"},
+         {"Extend Set:$6"}},
+        {-3,
+         5,
+         127,
+         127,
+         {"Next: 5", "Lower: -3", "Speed: 127", "Set: 127"},
+         {},
+         {"Disable Next:$3", "Disable Lower:$4", "Raise Speed:$5", "Extend Set:$6"}},
+        {-128,
+         -128,
+         -128,
+         -128,
+         {"Next: -128", "Lower: -128", "Speed: -128", "Set: -128"},
+         {"Lower Speed:$4", "Simplify Set:$5"},
+         {"Disable Next:$3", "Disable Lower:$4", "Extend Set:$6"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status[2] + ", " + c.status[3]);
+        std::vector<unsigned char> file = readfile("TUMBLIX.SET");
+        ASSERT_EQ(file.size(), 34u);
+        file[17 + 1] = static_cast<unsigned char>(c.lower);
+        file[17 + 2] = static_cast<unsigned char>(c.next);
+        file[17 + 3] = static_cast<unsigned char>(c.set);
+        file[17 + 4] = static_cast<unsigned char>(c.speed);
+        writefile("TUMBLIX.SET", file);
+        loadsetup();
+        initplayer(1);
+        initplayer(2);
+        screenmodel::scribble();
+        const std::vector<unsigned char> before = window();
+
+        ASSERT_FALSE(run());
+
+        for (int i = 0; i < 2; ++i) {
+            const View v = view(i);
+            EXPECT_EQ(v.status, c.status);
+            EXPECT_EQ(v.own, c.own);
+            EXPECT_EQ(v.opponent, c.opponent);
+        }
+        // Nothing is drawn beyond the two wells and the two Bucks numbers.
+        const std::vector<unsigned char> after = window();
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                bool drawn = false;
+                for (int i = 0; i < 2; ++i) {
+                    drawn = drawn || (x >= wellx[i] - 3 && x <= wellx[i] + 101 && y >= 2);
+                    drawn = drawn ||
+                            (x >= panelx[i] + 35 && x <= panelx[i] + 52 && y >= panely[i] + 86 && y <= panely[i] + 91);
+                }
+                if (!drawn) {
+                    ASSERT_EQ(after[static_cast<std::size_t>(320 * y + x)],
+                              before[static_cast<std::size_t>(320 * y + x)])
+                        << "(" << x << ", " << y << ")";
+                }
+            }
+        }
+        // The status lines end inside the frame. (Only "Disable Lower:$4", sixteen characters, reaches
+        // the inner frame line further down.)
+        for (int i = 0; i < 2; ++i) {
+            for (int y = 6; y < 60; ++y) {
+                EXPECT_EQ(after[static_cast<std::size_t>(320 * y + wellx[i] + 100)], 15) << "frame at y " << y;
+            }
+        }
+    }
+}
+
+// --- The cursors
+
+TEST_F(Shop, CursorsMoveWithEachPlayersOwnKeysAndStopAtTheEnds)
+{
+    struct Case {
+        std::vector<Key> presses;
+        const char* cursor1;
+        const char* cursor2;
+    };
+    const Key strangers[] = {{'Q', 0}, {27, 0}, {' ', 0}, {0, 0x47}, {'W', 0}};
+    const Case cases[] = {
+        {{}, "Enable Next:$2", "Enable Next:$2"},
+        {{up1, left1, turn2, left2}, "Enable Next:$2", "Enable Next:$2"},
+        {{down1}, "Enable Lower:$3", "Enable Next:$2"},
+        {{right1, right1}, "Lower Speed:$4", "Enable Next:$2"},
+        {{lower2, right2, lower2, lower2}, "Enable Next:$2", "Raise Speed:$5"},
+        {{down1, down1, down1, down1, down1, down1}, "DONE", "Enable Next:$2"},
+        {{down1, down1, down1, down1, down1, down1, down1, down1, down1}, "DONE", "Enable Next:$2"},
+        {{down1, down1, down1, down1, down1, down1, down1, up1}, "Extend Set:$6", "Enable Next:$2"},
+        {{lower2, lower2, lower2, lower2, lower2, turn2, left2}, "Enable Next:$2", "Simplify Set:$5"},
+        {{down1, lower2, down1, lower2, up1}, "Enable Lower:$3", "Lower Speed:$4"},
+        {{strangers[0], strangers[1], strangers[2], strangers[3], strangers[4]}, "Enable Next:$2", "Enable Next:$2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.presses.size()) + " keys to " + c.cursor1 + " and " + c.cursor2);
+        screenmodel::scribble();
+        for (const Key& key : c.presses) {
+            press(key.character, key.code);
+        }
+
+        ASSERT_FALSE(run());
+
+        EXPECT_EQ(view(0).cursor, c.cursor1);
+        EXPECT_EQ(view(1).cursor, c.cursor2);
+    }
+}
+
+// A purchase that adds entries to the opponent's list keeps the opponent's cursor on its entry.
+TEST_F(Shop, OpponentsCursorStaysOnItsEntry)
+{
+    struct Case {
+        const char* name;
+        Options player2;
+        int moves2;           // player 2 walks this far down first
+        int slot1;            // then player 1 buys this
+        const char* cursor2;  // player 2's cursor before and after
+        const char* cursor1;  // player 1's cursor after, on the same slot as before
+        std::size_t entries2; // player 2's list after, "DONE" not counted
+    };
+    const Case cases[] = {
+        // "Disable Next" puts "Enable Next" at the top of player 2's list.
+        {"DisableNext", {0, 1, 0, 4}, 1, 4, "Lower Speed:$4", "Raise Speed:$5", 6},
+        // Player 1's own "Enable Next" gives player 2 "Disable Next" above "Raise Speed".
+        {"EnableNext", {0, 0, 0, 4}, 4, 0, "Raise Speed:$5", "Enable Lower:$3", 7},
+        {"DoneMovesDown", {0, 0, 0, 4}, 9, 0, "DONE", "Enable Lower:$3", 7},
+        // "Raise Speed" on a slow player 2 gives them "Lower Speed" again, above their cursor.
+        {"RaiseSpeed", {0, 0, 0, 6}, 2, 4, "Simplify Set:$5", "Raise Speed:$5", 6},
+        // "Extend Set" on a simplified player 2 gives them "Simplify Set" again.
+        {"ExtendSet", {0, 0, 2, 4}, 3, 5, "Raise Speed:$5", "Extend Set:$6", 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        screenmodel::scribble();
+        player[0] = record(plain, 50);
+        player[1] = record(c.player2, 50);
+        for (int i = 0; i < c.moves2; ++i) {
+            keys({lower2});
+        }
+        ASSERT_FALSE(run());
+        ASSERT_EQ(view(1).cursor, c.cursor2);
+
+        for (int i = 0; i < c.moves2; ++i) {
+            keys({lower2});
+        }
+        for (int i = 0; i < c.slot1; ++i) {
+            keys({down1});
+        }
+        keys({enter1});
+        ASSERT_FALSE(run());
+
+        EXPECT_LT(player[0].bucks, 50) << "player 1 bought";
+        const View after = view(1);
+        EXPECT_EQ(after.cursor, c.cursor2);
+        EXPECT_EQ(after.own.size() + after.opponent.size(), c.entries2);
+        EXPECT_EQ(view(0).cursor, c.cursor1);
+    }
+}
+
+TEST_F(Shop, DonePlayerStaysOnDoneWhileTheOtherShops)
+{
+    player[0] = record(plain, 20);
+    player[1] = record({1, 1, 0, 4}, 20);
+    // Player 2 is done; player 1 then takes away their next piece and their lower key.
+    for (int i = 0; i < 10; ++i) {
+        keys({lower2});
+    }
+    keys({tab2, down1, down1, down1, down1, enter1, enter1});
+    // From then on player 2's keys do nothing, while player 1's still move their cursor.
+    for (int i = 0; i < 10; ++i) {
+        keys({turn2});
+    }
+    keys({tab2, tab2, up1});
+
+    ASSERT_FALSE(run());
+
+    EXPECT_EQ(player[1].next, 0);
+    EXPECT_EQ(player[1].lower, 0);
+    EXPECT_EQ(player[0].bucks, 13);
+    const View done = view(1);
+    EXPECT_EQ(done.own, (Lines{"Enable Next:$2", "Enable Lower:$3", "Lower Speed:$4", "Simplify Set:$5"}));
+    EXPECT_EQ(done.cursor, "DONE");
+    EXPECT_EQ(view(0).cursor, "Simplify Set:$5");
+    EXPECT_EQ(player[1].bucks, 20) << "player 2's keys bought nothing";
+}
 
 // --- Interest on what is left once both are done
 
