@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 bash tools/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+bash tools/configure-play.sh build >/dev/null
 cmake --build build --target tumblix -j"$(nproc)"
 mkdir -p play
 [ -f play/ALPHA.SET ] || cp build/ALPHA.SET play/

@@ -10,7 +10,7 @@ jobs=$(nproc)
 run() {
     local dir=$1
     shift
-    cmake -S . -B "$dir" -DTUMBLIX_WERROR=ON "$@" >/dev/null
+    cmake -S . -B "$dir" -DBUILD_TESTING=ON -DTUMBLIX_WERROR=ON "$@" >/dev/null
     cmake --build "$dir" -j"$jobs"
     if [ -n "${DISPLAY:-}" ]; then
         ctest --test-dir "$dir" --output-on-failure -j"$jobs"
@@ -18,6 +18,11 @@ run() {
         xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" --output-on-failure -j"$jobs"
     fi
 }
+
+# The game as ./play.sh builds it, with what only the tests use hidden: playing must not need it.
+bash tools/configure-play.sh build-play --no-warn-unused-cli \
+    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_X11=ON >/dev/null
+cmake --build build-play --target tumblix -j"$jobs"
 
 run build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTUMBLIX_SANITIZE=ON
