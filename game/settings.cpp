@@ -9,34 +9,42 @@
 
 setuptype setup[2];
 
-namespace {
-
-const setuptype defaults[2] = {
+const setuptype setupdefaults[2] = {
     {0, 1, 1, 0, 4, 0, 0, {{0, 75}, {0, 77}, {0, 72}, {0, 80}, {13, 0}}},
     {0, 0, 0, 0, 4, 1, 1, {{65, 0}, {68, 0}, {83, 0}, {88, 0}, {9, 0}}},
 };
 
-} // namespace
+setupread readsetup(const char* name, setuptype records[2], std::size_t& length)
+{
+    length = 0;
+    std::FILE* file = std::fopen(name, "rb");
+    if (file == nullptr) {
+        return setupread::missing;
+    }
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(records);
+    for (; length < 2 * sizeof(setuptype); ++length) {
+        const int byte = std::fgetc(file);
+        if (byte == EOF) {
+            break;
+        }
+        bytes[length] = static_cast<unsigned char>(byte);
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        std::memcpy(records, setupdefaults, sizeof setupdefaults); // there but unreadable: play, leave it be
+        return setupread::unreadable;
+    }
+    return setupread::read;
+}
 
 void loadsetup()
 {
-    if (std::FILE* file = std::fopen("TUMBLIX.SET", "rb")) {
-        // A short file fills the records as far as it goes; the rest stays as it was.
-        unsigned char* bytes = reinterpret_cast<unsigned char*>(setup);
-        for (std::size_t i = 0; i < sizeof setup; ++i) {
-            const int byte = std::fgetc(file);
-            if (byte == EOF) {
-                break;
-            }
-            bytes[i] = static_cast<unsigned char>(byte);
-        }
-        if (std::ferror(file) != 0) {
-            std::memcpy(setup, defaults, sizeof setup); // there but unreadable: play, leave it be
-        }
-        std::fclose(file);
+    std::size_t length = 0;
+    if (readsetup("TUMBLIX.SET", setup, length) != setupread::missing) {
         return;
     }
-    std::memcpy(setup, defaults, sizeof setup);
+    std::memcpy(setup, setupdefaults, sizeof setup);
     createfile("TUMBLIX.SET", setup, sizeof setup);
 }
 

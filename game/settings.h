@@ -1,6 +1,7 @@
 #pragma once
 // The settings in TUMBLIX.SET, the setup menu, preparing player records and reading player keys.
 
+#include <cstddef>
 #include <cstdint>
 
 struct setuptype {
@@ -17,6 +18,15 @@ static_assert(sizeof(setuptype) == 17);
 
 // setup[0]: the one-player game and player 1's keys; setup[1]: the two-player games and player 2's.
 extern setuptype setup[2];
+
+// What a new TUMBLIX.SET holds.
+extern const setuptype setupdefaults[2];
+
+enum class setupread { read, missing, unreadable };
+// Reads a settings file into `records` as the game does at start-up: from the first byte on, as far
+// as the file goes, each byte it lacks keeping what it held; if reading fails part way, the
+// defaults. `length` is how many bytes it had, at most the 34 the records take.
+setupread readsetup(const char* name, setuptype records[2], std::size_t& length);
 
 enum : char { comleft = 0, comright = 1, comturn = 2, comlower = 3, comdrop = 4, comnone = 100 };
 

@@ -50,7 +50,7 @@ TEST(Script, TypeKeepsTheRestOfItsLineWhole)
     EXPECT_EQ(script.commands[0].keys, (std::vector<Key>{{' ', 0}, {'a', 0}, {'#', 0}, {'1', 0}, {' ', 0}}));
 }
 
-TEST(Script, NamesEveryKey)
+TEST(Script, NamesEveryKeyAndEachNameComesBack)
 {
     const struct {
         const char* name;
@@ -65,12 +65,17 @@ TEST(Script, NamesEveryKey)
     };
     for (const auto& c : cases) {
         Key key{};
-        ASSERT_TRUE(headless::keynamed(c.name, key)) << c.name;
+        ASSERT_TRUE(pc::keynamed(c.name, key)) << c.name;
         EXPECT_EQ(key, c.key) << c.name;
+        EXPECT_EQ(pc::keyname(key), c.name) << "the settings tool shows keys by these names";
     }
+    // Codes no name stands for are shown as their two numbers.
+    EXPECT_EQ(pc::keyname({0, 0}), "0,0");
+    EXPECT_EQ(pc::keyname({200, 0}), "200,0");
+    EXPECT_EQ(pc::keyname({0, 0x3A}), "0,58");
     for (const char* unknown : {"enter", "ESCAPE", "F0", "F13", "F01", "F1x", "ab", "Pgup", "\x7f", ""}) {
         Key key{};
-        EXPECT_FALSE(headless::keynamed(unknown, key)) << unknown;
+        EXPECT_FALSE(pc::keynamed(unknown, key)) << unknown;
     }
 }
 

@@ -3,6 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 extern char** environ;
@@ -31,7 +36,7 @@ std::filesystem::path makefolder(const std::string& prefix)
 }
 
 pid_t spawn(std::vector<std::string> words, std::vector<std::string> environment, const std::filesystem::path& folder,
-            const std::filesystem::path& errors, unsigned seconds)
+            const std::filesystem::path& errors, unsigned seconds, const std::filesystem::path& output)
 {
     // Everything the child needs is made before the fork: after it, only plain system calls.
     const std::vector<char*> argv = pointers(words);
@@ -39,6 +44,7 @@ pid_t spawn(std::vector<std::string> words, std::vector<std::string> environment
     char* const* const variables = environment.empty() ? environ : envp.data();
     const std::string foldername = folder.string();
     const std::string errorsname = errors.string();
+    const std::string outputname = output.empty() ? "/dev/null" : output.string();
 
     const pid_t child = fork();
     if (child < 0) {
@@ -47,15 +53,38 @@ pid_t spawn(std::vector<std::string> words, std::vector<std::string> environment
     if (child == 0) {
         const int errorsfile = open(errorsname.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int nothing = open("/dev/null", O_RDWR);
-        if (errorsfile < 0 || nothing < 0 || chdir(foldername.c_str()) != 0) {
+        const int outputfile = open(outputname.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (errorsfile < 0 || nothing < 0 || outputfile < 0 || chdir(foldername.c_str()) != 0) {
             _exit(127);
         }
         dup2(nothing, 0);
-        dup2(nothing, 1);
+        dup2(outputfile, 1);
         dup2(errorsfile, 2);
         alarm(seconds);
         execve(argv[0], argv.data(), variables);
         _exit(127);
     }
     return child;
+}
+
+Finished runprogram(std::vector<std::string> words, const std::filesystem::path& folder,
+                    std::vector<std::string> environment, unsigned seconds)
+{
+    const std::filesystem::path streams = makefolder("tumblix-streams");
+    const pid_t child =
+        spawn(std::move(words), std::move(environment), folder, streams / "errors", seconds, streams / "output");
+    int raw = 0;
+    while (waitpid(child, &raw, 0) < 0) {
+        if (errno != EINTR) {
+            throw std::runtime_error("cannot wait for a program");
+        }
+    }
+    const auto readall = [](const std::filesystem::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    Finished finished{WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), readall(streams / "output"),
+                      readall(streams / "errors")};
+    std::filesystem::remove_all(streams);
+    return finished;
 }

@@ -11,7 +11,17 @@
 // A new empty folder under the system's temporary folder, its name starting with `prefix`.
 std::filesystem::path makefolder(const std::string& prefix);
 
-// Starts words[0] with the rest of `words` as its arguments; `environment` empty keeps ours.
-// Returns the child's process id.
+// Starts words[0] with the rest of `words` as its arguments; `environment` empty keeps ours. Its
+// output goes to the file `output` if one is named, otherwise nowhere. Returns the child's process id.
 pid_t spawn(std::vector<std::string> words, std::vector<std::string> environment, const std::filesystem::path& folder,
-            const std::filesystem::path& errors, unsigned seconds);
+            const std::filesystem::path& errors, unsigned seconds, const std::filesystem::path& output = {});
+
+struct Finished {
+    int status;         // the exit status, or 128 + the signal that ended it
+    std::string output; // what it wrote on stdout
+    std::string errors; // and on stderr
+};
+
+// Runs words[0] in `folder` to its end, with the environment `environment` (empty: ours).
+Finished runprogram(std::vector<std::string> words, const std::filesystem::path& folder,
+                    std::vector<std::string> environment = {}, unsigned seconds = 60);

@@ -4,39 +4,12 @@
 #include <cstddef>
 #include <utility>
 
-#include "pc/keyboard.h"
-
 namespace headless {
 
 namespace {
 
 // Far beyond any useful run, and small enough that the deadline in nanoseconds cannot overflow.
 constexpr std::uint64_t longestwait = 1'000'000'000'000;
-
-struct NamedKey {
-    const char* name;
-    Key key;
-};
-
-constexpr NamedKey namedkeys[] = {
-    {"Enter", {pc::key::enter, 0}},
-    {"Escape", {pc::key::escape, 0}},
-    {"Tab", {pc::key::tab, 0}},
-    {"Space", {' ', 0}},
-    {"Backspace", {pc::key::backspace, 0}},
-    {"Up", {0, pc::key::up}},
-    {"Down", {0, pc::key::down}},
-    {"Left", {0, pc::key::left}},
-    {"Right", {0, pc::key::right}},
-    {"Home", {0, pc::key::home}},
-    {"End", {0, pc::key::end}},
-    {"PgUp", {0, pc::key::pgup}},
-    {"PgDn", {0, pc::key::pgdn}},
-    {"Ins", {0, pc::key::ins}},
-    {"Del", {0, pc::key::del}},
-    {"F11", {0, pc::key::f11}},
-    {"F12", {0, pc::key::f12}},
-};
 
 bool printable(char c)
 {
@@ -121,7 +94,7 @@ private:
         std::vector<Key> keys;
         for (std::size_t i = 1; i < word.size(); ++i) {
             Key key{};
-            if (!keynamed(word[i], key)) {
+            if (!pc::keynamed(word[i], key)) {
                 fail("unknown key '" + word[i] + "'");
                 return;
             }
@@ -184,30 +157,6 @@ private:
 };
 
 } // namespace
-
-bool keynamed(const std::string& name, Key& key)
-{
-    if (name.size() == 1 && printable(name[0])) {
-        key = {static_cast<std::uint8_t>(name[0]), 0};
-        return true;
-    }
-    for (const NamedKey& named : namedkeys) {
-        if (name == named.name) {
-            key = named.key;
-            return true;
-        }
-    }
-    // F1 to F10 sit side by side.
-    if (name.size() >= 2 && name[0] == 'F' && name[1] != '0') {
-        unsigned number = 0;
-        const auto [end, error] = std::from_chars(name.data() + 1, name.data() + name.size(), number);
-        if (error == std::errc{} && end == name.data() + name.size() && number >= 1 && number <= 10) {
-            key = {0, static_cast<std::uint8_t>(pc::key::f1 + number - 1)};
-            return true;
-        }
-    }
-    return false;
-}
 
 Script parsescript(const std::string& text)
 {

@@ -6,14 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "hosts/keynames.h"
+
 namespace headless {
 
-struct Key {
-    std::uint8_t character;
-    std::uint8_t code;
-
-    bool operator==(const Key&) const = default;
-};
+using Key = pc::KeyCode;
 
 struct Command {
     enum class Kind { keys, wait, shot, dump, state };
@@ -36,8 +33,5 @@ struct Script {
 };
 
 Script parsescript(const std::string& text);
-
-// The key a script names: Enter, F5, a, ...; false for a name it does not know.
-bool keynamed(const std::string& name, Key& key);
 
 } // namespace headless
