@@ -13,6 +13,18 @@ TEST(Headless, RefusesAMalformedScriptBeforeTheGameStarts)
     EXPECT_FALSE(run.exists("d.raw"));
 }
 
+// The script is read again as the run goes; every mistake is still reported before anything runs.
+TEST(Headless, ReportsEveryMalformedLineBeforeTheGameStarts)
+{
+    const HeadlessRun run;
+    const HeadlessResult result = run.run("dump first.raw\nwait soon\nkey Enter\nfly\ndump d.raw\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors, "script.txt:2: wait needs a number of milliseconds, 0 or more, not 'soon'\n"
+                             "script.txt:4: unknown command 'fly'\n");
+    EXPECT_FALSE(run.exists("first.raw"));
+    EXPECT_FALSE(run.exists("TUMBLIX.SET"));
+}
+
 TEST(Headless, RefusesBadArguments)
 {
     const HeadlessRun run;

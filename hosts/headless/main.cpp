@@ -2,125 +2,56 @@
 
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "game/main.h"
+#include "hosts/headless/runner.h"
 #include "hosts/headless/script.h"
-#include "hosts/headless/state.h"
-#include "pc/host.h"
-#include "pc/pc.h"
-#include "hosts/png.h"
-#include "hosts/virtualhost.h"
 
 namespace {
 
-constexpr std::uint64_t millisecond = 1'000'000;
-
 const char usage[] = "usage: tumblix-headless [--time SECONDS] SCRIPT\n";
 
-// Through a temporary file, as the PNG is, so that a file is either whole or not there.
-bool writefile(const std::string& path, const char* bytes, std::size_t size)
+// A directory opens as a file here and then reads as nothing; a pipe could not be read twice.
+bool openscript(const std::string& path, std::ifstream& file)
 {
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(bytes, 1, size, file) == size;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
-class ScriptHost : public pc::VirtualHost {
-public:
-    ScriptHost(std::int64_t calendar, std::string scriptname, std::vector<headless::Command> commands)
-        : VirtualHost(calendar), scriptname(std::move(scriptname)), commands(std::move(commands))
-    {
-        setdeadline(now());
-    }
-
-    bool writefailed() const { return failed; }
-
-protected:
-    void reached() override
-    {
-        while (next < commands.size()) {
-            const headless::Command& command = commands[next++];
-            if (command.kind == headless::Command::Kind::wait) {
-                setdeadline(now() + command.milliseconds * millisecond);
-                return;
-            }
-            run(command);
-        }
-        throw pc::HostStop{0};
-    }
-
-private:
-    void run(const headless::Command& command)
-    {
-        using Kind = headless::Command::Kind;
-        unsigned char picture[pc::picturesize];
-        bool written = true;
-        switch (command.kind) {
-        case Kind::keys:
-            for (const headless::Key& key : command.keys) {
-                queuekey(key.character, key.code);
-            }
-            break;
-        case Kind::shot:
-            pc::shown(picture);
-            written = pc::writepng(command.file, picture);
-            break;
-        case Kind::dump:
-            pc::shown(picture);
-            written = writefile(command.file, reinterpret_cast<const char*>(picture), sizeof picture);
-            break;
-        case Kind::state: {
-            const std::string json = headless::statejson();
-            written = writefile(command.file, json.data(), json.size());
-            break;
-        }
-        case Kind::wait:
-            break;
-        }
-        if (!written) {
-            std::cerr << scriptname << ':' << command.line << ": cannot write " << command.file << '\n';
-            failed = true;
-        }
-    }
-
-    std::string scriptname;
-    std::vector<headless::Command> commands;
-    std::size_t next = 0;
-    bool failed = false;
-};
-
-bool readfile(const std::string& path, std::string& text)
-{
-    // A directory opens as a file here and then reads as nothing.
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
         return false;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    file.open(path, std::ios::binary);
+    return file.is_open();
+}
+
+// Reports every malformed line; true when there is none and the whole script could be read.
+bool checkscript(const std::string& path)
+{
+    std::ifstream file;
+    if (!openscript(path, file)) {
+        std::cerr << "tumblix-headless: cannot read " << path << '\n';
         return false;
     }
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    text = contents.str();
-    return !file.bad();
+    headless::ScriptReader reader(file);
+    headless::Command command;
+    headless::ScriptError error;
+    bool good = true;
+    for (;;) {
+        const auto read = reader.next(command, error);
+        if (read == headless::ScriptReader::Read::end) {
+            break;
+        }
+        if (read == headless::ScriptReader::Read::error) {
+            std::cerr << path << ':' << error.line << ": " << error.message << '\n';
+            good = false;
+        }
+    }
+    if (file.bad()) {
+        std::cerr << "tumblix-headless: cannot read " << path << '\n';
+        return false;
+    }
+    return good;
 }
 
 bool parsetime(const std::string& text, std::int64_t& seconds)
@@ -158,30 +89,16 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    std::string text;
-    if (!readfile(scriptname, text)) {
+    // Read through once to report every mistake before the game starts; then again as the run goes.
+    if (!checkscript(scriptname)) {
+        return 2;
+    }
+    std::ifstream script;
+    if (!openscript(scriptname, script)) {
         std::cerr << "tumblix-headless: cannot read " << scriptname << '\n';
         return 2;
     }
-    headless::Script script = headless::parsescript(text);
-    if (!script.errors.empty()) {
-        for (const headless::ScriptError& error : script.errors) {
-            std::cerr << scriptname << ':' << error.line << ": " << error.message << '\n';
-        }
-        return 2;
-    }
-
-    ScriptHost host(calendar, scriptname, std::move(script.commands));
-    pc::attach(&host);
-    int status = 0;
-    try {
-        status = gamemain();
-    } catch (const pc::HostStop& stop) {
-        status = stop.status;
-    }
-    pc::attach(nullptr);
-    if (status == 0 && host.writefailed()) {
-        status = 1;
-    }
-    return status;
+    headless::RunOptions options;
+    options.calendar = calendar;
+    return headless::runscript(script, scriptname, options);
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstddef>
+#include <sstream>
 #include <utility>
 
 namespace headless {
@@ -42,69 +43,81 @@ std::vector<std::string> words(const std::string& line)
     }
 }
 
+// Parses one line into a command or an error.
 class Parser {
 public:
-    Script script;
+    using Read = ScriptReader::Read;
 
-    void parseline(int number, std::string line)
+    Parser(int number, Command& command, ScriptError& error) : number(number), command(command), error(error) {}
+
+    // command for a command, error for a malformed line, end for a line with nothing to do.
+    Read parseline(std::string line)
     {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
-        this->number = number;
         const std::vector<std::string> word = words(line);
         if (word.empty()) {
-            return;
+            return Read::end;
         }
         const std::string& name = word[0];
         if (name == "key") {
-            parsekeys(word);
-        } else if (name == "type") {
-            parsetype(line);
-        } else if (name == "wait") {
-            parsewait(word);
-        } else if (name == "shot") {
-            parsefile(word, Command::Kind::shot);
-        } else if (name == "dump") {
-            parsefile(word, Command::Kind::dump);
-        } else if (name == "state") {
-            parsefile(word, Command::Kind::state);
-        } else {
-            fail("unknown command '" + name + "'");
+            return parsekeys(word);
         }
+        if (name == "type") {
+            return parsetype(line);
+        }
+        if (name == "wait") {
+            return parsewait(word);
+        }
+        if (name == "shot") {
+            return parsefile(word, Command::Kind::shot);
+        }
+        if (name == "dump") {
+            return parsefile(word, Command::Kind::dump);
+        }
+        if (name == "state") {
+            return parsefile(word, Command::Kind::state);
+        }
+        return fail("unknown command '" + name + "'");
     }
 
 private:
-    int number = 0;
+    int number;
+    Command& command;
+    ScriptError& error;
 
-    void fail(const std::string& message) { script.errors.push_back({number, message}); }
-
-    Command& add(Command::Kind kind)
+    Read fail(const std::string& message)
     {
-        script.commands.push_back({kind, number, {}, 0, {}});
-        return script.commands.back();
+        error = {number, message};
+        return Read::error;
     }
 
-    void parsekeys(const std::vector<std::string>& word)
+    Command& make(Command::Kind kind)
+    {
+        command = {kind, number, {}, 0, {}};
+        return command;
+    }
+
+    Read parsekeys(const std::vector<std::string>& word)
     {
         if (word.size() < 2) {
-            fail("key needs at least one key name");
-            return;
+            return fail("key needs at least one key name");
         }
         std::vector<Key> keys;
         for (std::size_t i = 1; i < word.size(); ++i) {
             Key key{};
             if (!pc::keynamed(word[i], key)) {
-                fail("unknown key '" + word[i] + "'");
-                return;
+                return fail("unknown key '" + word[i] + "'");
             }
             keys.push_back(key);
         }
-        add(Command::Kind::keys).keys = std::move(keys);
+        make(Command::Kind::keys).keys = std::move(keys);
+        return Read::command;
     }
 
     // The text is the rest of the line after the one blank that follows the command, kept whole.
-    void parsetype(const std::string& line)
+    Read parsetype(const std::string& line)
     {
         std::size_t at = 0;
         while (blank(line[at])) {
@@ -112,67 +125,81 @@ private:
         }
         at += 4;
         if (at + 1 >= line.size()) {
-            fail("type needs text");
-            return;
+            return fail("type needs text");
         }
         std::vector<Key> keys;
         for (std::size_t i = at + 1; i < line.size(); ++i) {
             if (!printable(line[i])) {
-                fail("type takes printable ASCII characters only");
-                return;
+                return fail("type takes printable ASCII characters only");
             }
             keys.push_back({static_cast<std::uint8_t>(line[i]), 0});
         }
-        add(Command::Kind::keys).keys = std::move(keys);
+        make(Command::Kind::keys).keys = std::move(keys);
+        return Read::command;
     }
 
-    void parsewait(const std::vector<std::string>& word)
+    Read parsewait(const std::vector<std::string>& word)
     {
         if (word.size() != 2) {
-            fail("wait needs one number of milliseconds");
-            return;
+            return fail("wait needs one number of milliseconds");
         }
         const std::string& text = word[1];
         std::uint64_t milliseconds = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), milliseconds);
+        const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), milliseconds);
         if (end != text.data() + text.size()) {
-            fail("wait needs a number of milliseconds, 0 or more, not '" + text + "'");
-            return;
+            return fail("wait needs a number of milliseconds, 0 or more, not '" + text + "'");
         }
-        if (error == std::errc::result_out_of_range || milliseconds > longestwait) {
-            fail("wait of '" + text + "' milliseconds is too long");
-            return;
+        if (problem == std::errc::result_out_of_range || milliseconds > longestwait) {
+            return fail("wait of '" + text + "' milliseconds is too long");
         }
-        add(Command::Kind::wait).milliseconds = milliseconds;
+        make(Command::Kind::wait).milliseconds = milliseconds;
+        return Read::command;
     }
 
-    void parsefile(const std::vector<std::string>& word, Command::Kind kind)
+    Read parsefile(const std::vector<std::string>& word, Command::Kind kind)
     {
         if (word.size() != 2) {
-            fail(word[0] + " needs one file name");
-            return;
+            return fail(word[0] + " needs one file name");
         }
-        add(kind).file = word[1];
+        make(kind).file = word[1];
+        return Read::command;
     }
 };
 
 } // namespace
 
+ScriptReader::Read ScriptReader::next(Command& command, ScriptError& error)
+{
+    std::string line;
+    while (std::getline(in, line)) {
+        ++number;
+        const Read read = Parser(number, command, error).parseline(std::move(line));
+        if (read != Read::end) {
+            return read;
+        }
+    }
+    return Read::end;
+}
+
 Script parsescript(const std::string& text)
 {
-    Parser parser;
-    int number = 1;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
+    std::istringstream in(text);
+    ScriptReader reader(in);
+    Script script;
+    Command command;
+    ScriptError error;
+    for (;;) {
+        switch (reader.next(command, error)) {
+        case ScriptReader::Read::command:
+            script.commands.push_back(std::move(command));
+            break;
+        case ScriptReader::Read::error:
+            script.errors.push_back(std::move(error));
+            break;
+        case ScriptReader::Read::end:
+            return script;
         }
-        parser.parseline(number, text.substr(start, end - start));
-        start = end + 1;
-        ++number;
     }
-    return std::move(parser.script);
 }
 
 } // namespace headless

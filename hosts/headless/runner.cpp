@@ -1,0 +1,140 @@
+#include "hosts/headless/runner.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "game/main.h"
+#include "hosts/headless/script.h"
+#include "hosts/headless/state.h"
+#include "hosts/png.h"
+#include "hosts/virtualhost.h"
+#include "pc/host.h"
+#include "pc/pc.h"
+
+namespace headless {
+
+namespace {
+
+constexpr std::uint64_t millisecond = 1'000'000;
+
+// Through a temporary file, as the PNG is, so that a file is either whole or not there.
+bool writefile(const std::string& path, const char* bytes, std::size_t size)
+{
+    const std::string temporary = path + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(bytes, 1, size, file) == size;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+class ScriptHost : public pc::VirtualHost {
+public:
+    ScriptHost(std::istream& script, const std::string& name, const RunOptions& options)
+        : VirtualHost(options.calendar), reader(script), name(name), options(options)
+    {
+        const std::uint64_t longest = (never - now()) / millisecond;
+        stop = now() + (options.stopafter < longest ? options.stopafter : longest) * millisecond;
+        setdeadline(now());
+    }
+
+    bool writefailed() const { return failed; }
+
+protected:
+    void reached() override
+    {
+        if (now() >= stop) {
+            throw pc::HostStop{0};
+        }
+        Command command;
+        ScriptError error;
+        for (;;) {
+            switch (reader.next(command, error)) {
+            case ScriptReader::Read::end:
+                if (reader.failed()) {
+                    std::cerr << name << ": cannot read the script on\n";
+                    throw pc::HostStop{2};
+                }
+                throw pc::HostStop{0};
+            case ScriptReader::Read::error:
+                std::cerr << name << ':' << error.line << ": " << error.message << '\n';
+                throw pc::HostStop{2};
+            case ScriptReader::Read::command:
+                break;
+            }
+            if (command.kind == Command::Kind::wait) {
+                const std::uint64_t left = (stop - now()) / millisecond;
+                setdeadline(command.milliseconds < left ? now() + command.milliseconds * millisecond : stop);
+                return;
+            }
+            run(command);
+        }
+    }
+
+private:
+    void run(const Command& command)
+    {
+        unsigned char picture[pc::picturesize];
+        const std::string& file = options.everyfile.empty() ? command.file : options.everyfile;
+        bool written = true;
+        switch (command.kind) {
+        case Command::Kind::keys:
+            for (const Key& key : command.keys) {
+                queuekey(key.character, key.code);
+            }
+            break;
+        case Command::Kind::shot:
+            pc::shown(picture);
+            written = pc::writepng(file, picture);
+            break;
+        case Command::Kind::dump:
+            pc::shown(picture);
+            written = writefile(file, reinterpret_cast<const char*>(picture), sizeof picture);
+            break;
+        case Command::Kind::state: {
+            const std::string json = statejson();
+            written = writefile(file, json.data(), json.size());
+            break;
+        }
+        case Command::Kind::wait:
+            break;
+        }
+        if (!written) {
+            std::cerr << name << ':' << command.line << ": cannot write " << file << '\n';
+            failed = true;
+        }
+    }
+
+    ScriptReader reader;
+    const std::string& name;
+    const RunOptions& options;
+    std::uint64_t stop;
+    bool failed = false;
+};
+
+} // namespace
+
+int runscript(std::istream& script, const std::string& name, const RunOptions& options)
+{
+    ScriptHost host(script, name, options);
+    pc::attach(&host);
+    int status = 0;
+    try {
+        status = gamemain();
+    } catch (const pc::HostStop& stop) {
+        status = stop.status;
+    }
+    pc::attach(nullptr);
+    if (status == 0 && host.writefailed()) {
+        status = 1;
+    }
+    return status;
+}
+
+} // namespace headless
