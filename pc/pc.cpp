@@ -97,7 +97,7 @@ void outportb(unsigned port, unsigned char value)
         vgaout(machine.vga, static_cast<std::uint16_t>(port), value);
         ++machine.changes;
         if (panning) {
-            host().displaymoved();  // the last of the registers a move of the picture sets
+            host().displaymoved(); // the last of the registers a move of the picture sets
         }
         break;
     }
@@ -173,6 +173,12 @@ int rand()
 
 void attach(Host* host)
 {
+    machine.host = host;
+}
+
+void poweron(Host* host)
+{
+    machine = Machine{};
     machine.host = host;
 }
 

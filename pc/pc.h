@@ -45,6 +45,9 @@ int rand();
 // --- The hosts' side
 
 void attach(Host* host);
+// The machine as it is switched on, with `host` attached: text mode, a black window, nothing in the
+// key buffer, the generator unseeded.
+void poweron(Host* host);
 unsigned char videomode();
 // The picture as shown: 64,000 palette indices, row by row, from the display start.
 void shown(unsigned char picture[picturesize]);

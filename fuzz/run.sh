@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer, address and undefined-behaviour sanitizers) in
+# build-fuzz/ and runs each for SECONDS (default 60), starting from its committed corpus in
+# fuzz/corpus/TARGET and keeping what it finds new in build-fuzz/found/TARGET. A fault stops the
+# run with the input that shows it saved as build-fuzz/faults/TARGET-crash-...
+# Usage: fuzz/run.sh [SECONDS] [TARGET...]   (targets: font highscores script settings)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+seconds=${1:-60}
+shift || true
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+    targets=(font highscores script settings)
+fi
+
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUMBLIX_FUZZ=ON \
+    -DTUMBLIX_WINDOW=OFF -DTUMBLIX_WERROR=ON >/dev/null
+cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/#/fuzz-}"
+
+mkdir -p build-fuzz/faults build-fuzz/logs
+for target in "${targets[@]}"; do
+    mkdir -p "build-fuzz/found/$target"
+    log=build-fuzz/logs/$target.log
+    echo "== $target: $seconds s (log in $log)"
+    # Absolute paths: the targets work inside a folder of their own.
+    status=0
+    "$root/build-fuzz/fuzz/fuzz-$target" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$root/build-fuzz/faults/$target-" \
+        "$root/build-fuzz/found/$target" "$root/fuzz/corpus/$target" >"$log" 2>&1 || status=$?
+    if [ "$status" -ne 0 ]; then
+        tail -n 60 "$log"
+        echo "fuzz-$target found a fault (status $status); the input is in build-fuzz/faults/"
+        exit "$status"
+    fi
+    grep -E 'INITED|DONE|stat::(number_of_executed_units|new_units_added|peak_rss_mb)' "$log"
+done

@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# Soak of the whole game in the headless runner, one line of report per scenario:
+#  - a one-player game across the wrap of the microsecond clock (71 minutes 35 seconds after start)
+#    and one across midnight (--time 30 seconds before it): every fall of the piece, which is what
+#    the game times, must come 1.00 to 1.03 seconds after the one before, across the crossing as
+#    anywhere else; the game goes on afterwards and the run ends cleanly. At midnight the BIOS tick
+#    count starts again from 0 and the clock holds at its last reading of the day until the count
+#    has moved on, so the one fall that spans it may come up to a tick (55 ms) later;
+#  - HOURS (default 12) of game time of one-player games with random keys: the run ends cleanly, the
+#    game is seen to move at every state taken (each 10 minutes of game time), and the peak memory
+#    is no more than that of a run of one hour, so it does not grow with the length of the run.
+# Wall time and peak memory (from /usr/bin/time) are given for each.
+# Usage: tools/soak.sh [HOURS] [RUNNER]   (RUNNER defaults to build/tumblix-headless)
+set -euo pipefail
+hours=${1:-12}
+runner=$(realpath "${2:-build/tumblix-headless}")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+
+# Player 1 on letter keys and Space, which move no menu highlight: only the menu keys the scripts
+# send on purpose choose a game. Player 2 keeps A D S X Tab. Both two-player options on.
+settings() {
+    printf '\x00\x01\x01\x00\x04\x00\x00J\x00L\x00I\x00K\x00 \x00'
+    printf '\x00\x00\x00\x00\x04\x01\x01A\x00D\x00S\x00X\x00\x09\x00'
+}
+
+# run NAME SCRIPT [ARGUMENTS...]: runs the script in a fresh folder; sets status, wall, peak (KB).
+# The folder is named after the scenario, in letters and digits only.
+run() {
+    folder=$work/${1//[^A-Za-z0-9]/-}
+    local script=$2
+    shift 2
+    rm -rf "$folder"
+    mkdir -p "$folder"
+    settings >"$folder/TUMBLIX.SET"
+    status=0
+    (cd "$folder" && /usr/bin/time -f '%e %M' -o time.txt "$runner" "$@" "$script") || status=$?
+    read -r wall peak <"$folder/time.txt"
+}
+
+report() {
+    printf '%-30s %7s %8s %8s  %s\n' "$@"
+}
+
+# Random keys of player 1 (and, with a second argument, player 2) for SECONDS of game time, with
+# MENU sent once a minute to start a game whenever the program is back at the main menu.
+randomkeys() {
+    awk -v seconds="$1" -v menu="$2" -v two="${3:-}" 'BEGIN {
+        srand(13)
+        n = split("J L I K Space", one, " ")
+        split("A D S X Tab", other, " ")
+        print "key " menu
+        nextmenu = 60000
+        for (t = 0; t < seconds * 1000;) {
+            wait = 20 + int(rand() * 180)
+            print "wait " wait
+            t += wait
+            if (t >= nextmenu) {
+                print "key " menu
+                nextmenu += 60000
+            }
+            if (t % 600000 < wait) print "state state-" int(t / 600000) ".json"
+            if (two != "" && rand() < 0.5) print "key " other[1 + int(rand() * n)]
+            else print "key " one[1 + int(rand() * n)]
+        }
+        print "wait 5000"
+        print "state state-end.json"
+    }'
+}
+
+printf '%-30s %7s %8s %8s  %s\n' scenario "game h" "wall s" "peak MB" result
+
+# crossing NAME CALENDAR START CROSS LATE: a game started START seconds after the program, with no
+# keys, its picture taken every 10 ms from 5 s before to 10 s after CROSS seconds; one fall may be
+# LATE ms late.
+crossing() {
+    local name=$1 calendar=$2 start=$3 cross=$4 late=$5
+    {
+        echo "wait $((start * 1000))"
+        echo "key Enter"
+        echo "wait $(((cross - 5 - start) * 1000))"
+        for i in $(seq -w 0 1499); do
+            echo "dump d-$i.raw"
+            echo "wait 10"
+        done
+        randomkeys 600 "Up Up Up Up Up Up Enter"
+    } >"$work/script.txt"
+    run "$name" "$work/script.txt" --time "$calendar"
+    local previous="" last=-1 changes=0 bad="" held=""
+    local i=0
+    for file in "$folder"/d-*.raw; do
+        local sum
+        sum=$(md5sum <"$file")
+        if [ -n "$previous" ] && [ "$sum" != "$previous" ]; then
+            if [ "$last" -ge 0 ]; then
+                local gap=$(((i - last) * 10))
+                changes=$((changes + 1))
+                if [ "$gap" -gt 1030 ] && [ "$gap" -le $((1030 + late)) ] && [ -z "$held" ]; then
+                    held=" (one $gap ms, held by the clock)"
+                elif [ "$gap" -lt 1000 ] || [ "$gap" -gt 1030 ]; then
+                    bad="$bad ${gap}ms@$((cross - 5))s+$((last * 10))ms"
+                fi
+            fi
+            last=$i
+        fi
+        previous=$sum
+        i=$((i + 1))
+    done
+    local result="$changes falls, every 1.00-1.03 s$held"
+    if [ "$status" -ne 0 ] || [ -n "$bad" ] || [ "$changes" -lt 10 ] || [ ! -s "$folder/state-end.json" ]; then
+        result="FAILED: status $status, $changes falls, off time:${bad:- none}"
+        failed=1
+    fi
+    report "$name" "$(echo "scale=2; ($cross + 610) / 3600" | bc)" "$wall" "$(echo "scale=1; $peak / 1024" | bc)" "$result"
+}
+
+crossing "1P across the clock's wrap" 0 4280 4295 0
+crossing "1P across midnight" 86370 15 30 55
+
+# long NAME HOURS MENU [two]: random keys for HOURS of game time.
+long() {
+    local name=$1 length=$2 menu=$3 two=${4:-}
+    randomkeys "$(echo "$length * 3600 / 1" | bc)" "$menu" "$two" >"$work/script.txt"
+    run "$name" "$work/script.txt"
+    local still=0 states=0 previous=""
+    for file in $(ls "$folder"/state-*.json | sort -V); do
+        states=$((states + 1))
+        if [ -n "$previous" ] && cmp -s "$file" "$previous"; then
+            still=$((still + 1))
+        fi
+        previous=$file
+    done
+    scriptkb=$(($(stat -c %s "$work/script.txt") / 1024))
+    local result="$states states, every one moved on; script ${scriptkb} KB"
+    if [ "$status" -ne 0 ] || [ "$still" -ne 0 ] || [ ! -s "$folder/state-end.json" ]; then
+        result="FAILED: status $status, $still of $states states unchanged"
+        failed=1
+    fi
+    report "$name" "$length" "$wall" "$(echo "scale=1; $peak / 1024" | bc)" "$result"
+    longpeak=$peak
+}
+
+long "1P random keys, 1 h" 1 "Up Up Up Up Up Up Enter"
+hourpeak=$longpeak
+long "1P random keys" "$hours" "Up Up Up Up Up Up Enter"
+if [ "$longpeak" -gt $((hourpeak + 1024)) ]; then
+    echo "FAILED: the long run's peak memory (${longpeak} KB) grew past the hour's (${hourpeak} KB)"
+    failed=1
+fi
+
+exit "$failed"
