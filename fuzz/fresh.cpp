@@ -38,8 +38,8 @@ const fs::path& workfolder()
 
 // Every global the game writes, as it is when the program starts. The clock's own state (init,
 // init_count, last, c_ptr) needs no setting here: resetclock moves its origin to the present and
-// its next reading starts it over. The menus' entries are constant; the emulated PC's machine is
-// switched on afresh.
+// its next reading starts it over. The menus' entries and the high-score filename are constant.
+// The emulated PC's machine is switched on afresh.
 void freshglobals()
 {
     std::memset(player, 0, sizeof player);

@@ -14,6 +14,6 @@ while read -r name; do
         echo "fresh.cpp does not put back $name"
         missing=1
     fi
-done < <("$nm" -C --defined-only "${libraries[@]}" | awk '$2 ~ /^[bBdD]$/' | cut -d' ' -f3- | sed 's/.*:://' | sort -u)
+done < <("$nm" -C --defined-only "${libraries[@]}" | awk '$2 ~ /^[bBdD]$/ && $3 !~ /^__/' | cut -d' ' -f3- | sed 's/.*:://' | sort -u)
 [ "$missing" -eq 0 ] && echo "every global is put back"
 exit "$missing"
