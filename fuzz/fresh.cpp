@@ -11,6 +11,7 @@
 
 #include "13h/13h.h"
 #include "game/menus.h"
+#include "game/play.h"
 #include "game/settings.h"
 #include "game/tumblix.h"
 #include "mytime/mytime.h"
@@ -38,8 +39,7 @@ const fs::path& workfolder()
 
 // Every global the game writes, as it is when the program starts. The clock's own state (init,
 // init_count, last, c_ptr) needs no setting here: resetclock moves its origin to the present and
-// its next reading starts it over. The menus' entries and the high-score filename are constant.
-// The emulated PC's machine is switched on afresh.
+// its next reading starts it over. The emulated PC's machine is switched on afresh.
 void freshglobals()
 {
     std::memset(player, 0, sizeof player);
@@ -57,6 +57,7 @@ void freshglobals()
     std::memset(alpha, 0, sizeof alpha);
     std::memset(sel, 0, sizeof sel);
     slide = 0;
+    clearplay();
 }
 
 } // namespace

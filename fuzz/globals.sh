@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Every global the game writes must be put back by the fuzzers' fresh start, or an input would see
 # what the one before it left, and a fault found could not be replayed from its input alone. Fails
-# naming each writable global of the game's library that fresh.cpp does not mention.
-# Usage: globals.sh NM LIBRARY... FRESH.CPP
+# naming each writable global of the libraries (an object in .data or .bss) that fresh.cpp does not
+# mention.
+# Usage: globals.sh OBJDUMP LIBRARY... FRESH.CPP
 set -euo pipefail
-nm=$1
+objdump=$1
 fresh=${*: -1}
 libraries=("${@:2:$#-2}")
 
@@ -14,6 +15,10 @@ while read -r name; do
         echo "fresh.cpp does not put back $name"
         missing=1
     fi
-done < <("$nm" -C --defined-only "${libraries[@]}" | awk '$2 ~ /^[bBdD]$/ && $3 !~ /^__/' | cut -d' ' -f3- | sed 's/.*:://' | sort -u)
+done < <("$objdump" -t -C "${libraries[@]}" |
+    awk '$3 == "O" && $4 ~ /^\.(bss|data)(\.|$)/ && $4 !~ /^\.data\.rel\.ro/ {
+        name = $6; for (i = 7; i <= NF; ++i) name = name " " $i
+        if (name !~ /^[._]/) print name
+    }' | sed 's/.*:://' | sort -u)
 [ "$missing" -eq 0 ] && echo "every global is put back"
 exit "$missing"
