@@ -1,5 +1,8 @@
 #include "pc/pc.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "pc/host.h"
 #include "pc/keyboard.h"
 #include "pc/pit.h"
@@ -8,6 +11,11 @@
 
 namespace pc {
 
+// Apart from the machine, whose initial values would otherwise put 64 KiB of zeros into the program.
+unsigned char videowindow[windowsize];
+std::uint64_t videochanges = 0;
+std::uint64_t videopace = nopace;
+
 namespace {
 
 // A busy loop that polls the keyboard without waiting in between is given this much rest per poll.
@@ -15,24 +23,21 @@ constexpr std::uint32_t pollrest = 10000;
 
 struct Machine {
     Host* host = nullptr;
-    unsigned char window[windowsize] = {};
     unsigned char mode = 3;
     Vga vga;
     Pit pit;
     KeyBuffer keys;
     Random random;
     volatile std::uint32_t ticks = 0;
-    std::uint64_t changes = 0;
     unsigned pacing = 0;
-    unsigned sincehost = 0; // pixels changed since the host last had control
-    bool polled = false;    // kbhit found nothing and no wait has come since
+    bool polled = false; // kbhit found nothing and no wait has come since
 };
 
 Machine machine;
 
 Host& host()
 {
-    machine.sincehost = 0;
+    videopace = machine.pacing != 0 ? videochanges + machine.pacing : nopace;
     return *machine.host;
 }
 
@@ -49,31 +54,16 @@ void setvideomode(unsigned char mode)
 {
     machine.mode = mode;
     if (mode == 0x13) {
-        for (auto& byte : machine.window) {
-            byte = 0;
-        }
+        std::memset(videowindow, 0, sizeof videowindow);
         vgareset(machine.vga);
     }
-    ++machine.changes;
+    ++videochanges;
     host().modeset(mode);
 }
 
-unsigned char peek(unsigned offset)
+void pacedue()
 {
-    return machine.window[offset % windowsize];
-}
-
-void poke(unsigned offset, unsigned char value)
-{
-    unsigned char& byte = machine.window[offset % windowsize];
-    if (byte == value) {
-        return;
-    }
-    byte = value;
-    ++machine.changes;
-    if (machine.pacing != 0 && ++machine.sincehost >= machine.pacing) {
-        host().drawing();
-    }
+    host().drawing();
 }
 
 void outportb(unsigned port, unsigned char value)
@@ -90,12 +80,12 @@ void outportb(unsigned port, unsigned char value)
         break;
     case 0x3D5:
         vgaout(machine.vga, static_cast<std::uint16_t>(port), value);
-        ++machine.changes;
+        ++videochanges;
         break;
     case 0x3C0: {
         const bool panning = machine.vga.attrdata && (machine.vga.attrindex & 0x1F) == 0x13;
         vgaout(machine.vga, static_cast<std::uint16_t>(port), value);
-        ++machine.changes;
+        ++videochanges;
         if (panning) {
             host().displaymoved(); // the last of the registers a move of the picture sets
         }
@@ -189,15 +179,16 @@ unsigned char videomode()
 
 void shown(unsigned char picture[picturesize])
 {
+    // The picture wraps round the end of the window: at most two runs of bytes.
     const unsigned start = vgastart(machine.vga);
-    for (unsigned i = 0; i < picturesize; ++i) {
-        picture[i] = machine.window[(start + i) % windowsize];
-    }
+    const unsigned first = std::min(picturesize, windowsize - start);
+    std::memcpy(picture, videowindow + start, first);
+    std::memcpy(picture + first, videowindow, picturesize - first);
 }
 
 std::uint64_t changes()
 {
-    return machine.changes;
+    return videochanges;
 }
 
 bool presskey(std::uint8_t character, std::uint8_t code)
@@ -218,6 +209,7 @@ bool keypending()
 void pacedrawing(unsigned pixels)
 {
     machine.pacing = pixels;
+    videopace = pixels != 0 ? videochanges + pixels : nopace;
 }
 
 } // namespace pc

@@ -18,9 +18,7 @@ inline constexpr unsigned picturesize = screenwidth * screenheight;
 
 // The video BIOS mode set: 0x13 clears the window and resets display start and panning; 3 is text.
 void setvideomode(unsigned char mode);
-// A byte of the video window; offsets are taken modulo 65,536.
-unsigned char peek(unsigned offset);
-void poke(unsigned offset, unsigned char value);
+// peek and poke, a byte of the video window, are inline below.
 
 void outportb(unsigned port, unsigned char value);
 unsigned char inportb(unsigned port);
@@ -61,5 +59,32 @@ bool keypending();
 // After `pixels` changed pixels without the host having had control, the host's drawing() is
 // called; 0 turns that off.
 void pacedrawing(unsigned pixels);
+
+// --- Inline, as every pixel the game draws or reads goes through them
+
+// The video window, zeroed by the mode set; only peek and poke touch it.
+extern unsigned char videowindow[windowsize];
+// What changes() returns, and the count of it at which the host is next asked to pace the drawing.
+extern std::uint64_t videochanges;
+extern std::uint64_t videopace;
+inline constexpr std::uint64_t nopace = ~std::uint64_t{0};
+void pacedue();
+
+inline unsigned char peek(unsigned offset)
+{
+    return videowindow[offset % windowsize];
+}
+
+// Most drawing repaints pixels with the colour they already have; those are no change at all.
+inline void poke(unsigned offset, unsigned char value)
+{
+    unsigned char& byte = videowindow[offset % windowsize];
+    if (byte != value) {
+        byte = value;
+        if (++videochanges >= videopace) {
+            pacedue();
+        }
+    }
+}
 
 } // namespace pc
