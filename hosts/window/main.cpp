@@ -6,9 +6,10 @@
 #include <string>
 
 #include "game/main.h"
+#include "hosts/window/quitsignals.h"
+#include "hosts/window/window.h"
 #include "pc/host.h"
 #include "pc/pc.h"
-#include "hosts/window/window.h"
 
 namespace {
 
@@ -16,9 +17,9 @@ namespace {
 // spreads it over some thirty refreshes, about half a second.
 constexpr unsigned pixelsperpresent = 4400;
 
-int run()
+int run(int wakefd)
 {
-    sdl::WindowHost host;
+    sdl::WindowHost host(wakefd);
     pc::attach(&host);
     pc::pacedrawing(pixelsperpresent);
     int status = 0;
@@ -36,11 +37,15 @@ int run()
 
 int main(int, char*[])
 {
-    if (std::string error; !sdl::startvideo(error)) {
-        std::fprintf(stderr, "tumblix: no display to open a window on (SDL: %s)\n", error.c_str());
-        return 1;
+    int status = 1;
+    {
+        const sdl::QuitSignals signals;
+        if (std::string error; !sdl::startvideo(error)) {
+            std::fprintf(stderr, "tumblix: no display to open a window on (SDL: %s)\n", error.c_str());
+        } else {
+            status = run(signals.wakefd());
+        }
     }
-    const int status = run();
     SDL_Quit();
     return status;
 }

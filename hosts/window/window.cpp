@@ -4,12 +4,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "hosts/png.h"
 #include "pc/keyboard.h"
 #include "pc/palette.h"
-#include "hosts/png.h"
 
 namespace sdl {
 
@@ -18,9 +17,7 @@ namespace {
 constexpr int defaultwidth = 960;
 constexpr int defaultheight = 720;
 constexpr int unknownrefreshrate = 60;
-// A quit signal may land on one of the libraries' threads and leave the event wait asleep; waking
-// this often to look for it costs nothing measurable.
-constexpr auto signalcheck = std::chrono::milliseconds(100);
+constexpr auto nolimit = Clock::time_point::max();
 
 std::tm localcalendar(std::time_t seconds)
 {
@@ -210,8 +207,9 @@ bool startvideo(std::string& error)
     return false;
 }
 
-WindowHost::WindowHost()
-    : started(Clock::now()), startofday(nanosecondsoflocalday()), refresh(frameinterval(unknownrefreshrate))
+WindowHost::WindowHost(int wakefd)
+    : started(Clock::now()), startofday(nanosecondsoflocalday()), events(wakefd),
+      refresh(frameinterval(unknownrefreshrate))
 {}
 
 WindowHost::~WindowHost()
@@ -230,16 +228,18 @@ std::int64_t WindowHost::calendar()
     return static_cast<std::int64_t>(std::time(nullptr));
 }
 
+// Called in every pass of the game's loops: costs nothing unless a wait saw input or a present is due.
 void WindowHost::poll()
 {
-    pump();
+    takeinput();
     presentifdue();
 }
 
+// One sleep to `until`, broken only for a present whose slot comes first or for input.
 void WindowHost::idle(std::uint32_t microseconds)
 {
     const auto until = Clock::now() + std::chrono::microseconds(microseconds);
-    pump();
+    takeinput();
     for (;;) {
         presentifdue();
         const auto wake = presentpending() ? std::min(until, nextslot()) : until;
@@ -250,12 +250,13 @@ void WindowHost::idle(std::uint32_t microseconds)
     }
 }
 
+// Asleep until a key, a window event, a quit signal or a present's slot: nothing wakes it otherwise.
 void WindowHost::waitkey()
 {
-    pump();
+    takeinput();
     while (!pc::keypending()) {
         presentifdue();
-        waitevent(presentpending() ? nextslot() : Clock::now() + signalcheck);
+        waitevent(presentpending() ? nextslot() : nolimit);
     }
 }
 
@@ -270,13 +271,13 @@ void WindowHost::modeset(int mode)
 
 void WindowHost::drawing()
 {
-    pump();
+    takeinput();
     presentnow();
 }
 
 void WindowHost::displaymoved()
 {
-    pump();
+    takeinput();
     presentnow(); // every position of a shake is seen for a frame
 }
 
@@ -302,6 +303,8 @@ void WindowHost::openwindow()
     }
     refresh = refreshinterval(window);
     exposed = true;
+    inputwaiting = true;
+    events.watch(window);
     SDL_StartTextInput();
 }
 
@@ -311,6 +314,7 @@ void WindowHost::closewindow()
     if (window != nullptr) {
         SDL_DestroyWindow(window);
     }
+    events.watch(nullptr);
     window = nullptr;
     surface = nullptr;
     fullscreen = false;
@@ -350,10 +354,14 @@ void WindowHost::dropbuffer()
     buffer = nullptr;
 }
 
+// One look at the display connection, then only SDL's queue: SDL_PollEvent would look again for
+// every event it returns.
 void WindowHost::pump()
 {
+    inputwaiting = false;
+    SDL_PumpEvents();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         handle(event);
     }
     if (quitting) {
@@ -361,25 +369,23 @@ void WindowHost::pump()
     }
 }
 
+void WindowHost::takeinput()
+{
+    if (inputwaiting) {
+        pump();
+    }
+}
+
 bool WindowHost::waitevent(Clock::time_point until)
 {
-    SDL_Event event;
-    for (;;) {
-        const auto left = until - Clock::now();
-        if (left <= Clock::duration::zero()) {
-            return false;
-        }
-        const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
-        if (milliseconds == 0) {
-            std::this_thread::sleep_for(left);
-            return false;
-        }
-        if (SDL_WaitEventTimeout(&event, static_cast<int>(milliseconds)) != 0) {
-            handle(event);
-            pump();
-            return true;
-        }
+    if (until != nolimit && Clock::now() >= until) {
+        return false;
     }
+    if (!events.wait(until)) {
+        return false;
+    }
+    pump();
+    return true;
 }
 
 void WindowHost::handle(const SDL_Event& event)
@@ -479,13 +485,16 @@ bool WindowHost::presentpending()
     if (changes == presentedchanges) {
         return false;
     }
-    // Moves that end where they began (a pixel set and set back, a shake come to rest) need no frame.
-    pc::shown(shownpicture.data());
-    if (shownpicture == presentedpicture) {
-        presentedchanges = changes;
-        return false;
+    if (changes != comparedchanges) {
+        // Moves that end where they began (a pixel set and set back, a shake come to rest) need no frame.
+        pc::shown(shownpicture.data());
+        comparedchanges = changes;
+        differs = shownpicture != presentedpicture;
+        if (!differs) {
+            presentedchanges = changes;
+        }
     }
-    return true;
+    return differs;
 }
 
 Clock::time_point WindowHost::nextslot() const
@@ -517,7 +526,11 @@ void WindowHost::present()
         return;
     }
     presentedchanges = pc::changes();
-    pc::shown(shownpicture.data());
+    if (comparedchanges != presentedchanges) {
+        pc::shown(shownpicture.data());
+    }
+    comparedchanges = presentedchanges;
+    differs = false;
     bool whole = exposed;
     exposed = false;
 
@@ -555,6 +568,7 @@ void WindowHost::present()
     }
     if (!updated.empty()) {
         SDL_UpdateWindowSurfaceRects(window, updated.data(), static_cast<int>(updated.size()));
+        inputwaiting = true; // waiting for the display to take the picture may have read events
     }
     lastpresent = Clock::now();
 }

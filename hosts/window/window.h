@@ -11,13 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "hosts/window/eventwait.h"
+#include "hosts/window/scaler.h"
 #include "pc/host.h"
 #include "pc/pc.h"
-#include "hosts/window/scaler.h"
 
 namespace sdl {
-
-using Clock = std::chrono::steady_clock;
 
 // SDL_Init for video on a display a person can see; SDL alone would settle for a driver that
 // draws nowhere. A driver named in SDL_VIDEODRIVER is used as it is. On failure, `error` says why.
@@ -25,7 +24,8 @@ bool startvideo(std::string& error);
 
 class WindowHost : public pc::Host {
 public:
-    WindowHost();
+    // `wakefd` becomes readable when the host is to look for a quit event (see QuitSignals); -1 if never.
+    explicit WindowHost(int wakefd = -1);
     ~WindowHost() override;
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
@@ -49,7 +49,10 @@ private:
 
     // Takes every waiting event; a closed window ends the program from here.
     void pump();
-    // Waits for an event until `until`, handling it; true if one came.
+    // Pumps if events may have come since the last pump.
+    void takeinput();
+    // Sleeps until an event may have come or until `until` (Clock::time_point::max(): no limit),
+    // then takes what came; true if anything may have.
     bool waitevent(Clock::time_point until);
     void handle(const SDL_Event& event);
     void handlekey(const SDL_Keysym& keysym, bool repeat);
@@ -77,10 +80,18 @@ private:
     Scaler scaler;
     bool fullscreen = false;
     bool quitting = false;
+    EventWait events;
+    // Events may be waiting that no pump has taken: the connection woke a wait, or drawing talked
+    // to the display and may have read some on the way.
+    bool inputwaiting = true;
 
     Clock::duration refresh{};
     Clock::time_point lastpresent{};
     std::uint64_t presentedchanges = 0;
+    // pc::changes() when the shown picture was last compared with the presented one, and whether
+    // they differed: a picture waiting for its slot is compared once, not at every look.
+    std::uint64_t comparedchanges = 0;
+    bool differs = false;
     bool exposed = false; // the whole window needs drawing although the picture may be the same
     std::array<unsigned char, pc::picturesize> presentedpicture{};
     std::array<unsigned char, pc::picturesize> shownpicture{};

@@ -1,0 +1,31 @@
+#pragma once
+// Sleeping until the window may have something for the game (input on the display connection, or a
+// quit signal) or until a time. Where SDL talks to an X server the host sleeps on the connection
+// itself: to the microsecond, and with no wake-up of its own in between. Elsewhere it sleeps in
+// SDL's event wait, which counts whole milliseconds.
+
+#include <SDL.h>
+
+#include <chrono>
+
+namespace sdl {
+
+using Clock = std::chrono::steady_clock;
+
+class EventWait {
+public:
+    // `wakefd` is watched too, when not -1 (see QuitSignals).
+    explicit EventWait(int wakefd = -1) : wakefd(wakefd) {}
+
+    // The window whose events are waited for; nullptr when there is none.
+    void watch(SDL_Window* window);
+    // Sleeps until something may be waiting or until `until` (Clock::time_point::max(): no limit).
+    // True when something may be waiting: then SDL's events are to be pumped.
+    bool wait(Clock::time_point until);
+
+private:
+    int wakefd;
+    int displayfd = -1; // the X connection; -1 when SDL's own wait is used
+};
+
+} // namespace sdl
