@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -174,10 +176,40 @@ bool waylandcouldconnect()
     return SDL_getenv("WAYLAND_DISPLAY") != nullptr || SDL_getenv("XDG_RUNTIME_DIR") != nullptr;
 }
 
+// While SDL starts, the C locale for the input method it opens. In a UTF-8 locale Xlib reads that
+// locale's compose table first, some ten milliseconds before the window can appear; the game takes
+// only ASCII characters from typed text, which need no table.
+class PlainInputLocale {
+public:
+    PlainInputLocale()
+    {
+        if (const char* value = std::getenv("LC_ALL"); value != nullptr) {
+            saved = value;
+        }
+        setenv("LC_ALL", "C", 1);
+    }
+    ~PlainInputLocale()
+    {
+        if (saved) {
+            setenv("LC_ALL", saved->c_str(), 1);
+        } else {
+            unsetenv("LC_ALL");
+        }
+    }
+    PlainInputLocale(const PlainInputLocale&) = delete;
+    PlainInputLocale& operator=(const PlainInputLocale&) = delete;
+
+private:
+    std::optional<std::string> saved;
+};
+
 } // namespace
 
 bool startvideo(std::string& error)
 {
+#ifdef __unix__
+    const PlainInputLocale locale;
+#endif
     if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) {
         if (SDL_Init(SDL_INIT_VIDEO) == 0) {
             return true;
