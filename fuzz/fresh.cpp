@@ -39,7 +39,8 @@ const fs::path& workfolder()
 
 // Every global the game writes, as it is when the program starts. The clock's own state (init,
 // init_count, last, c_ptr) needs no setting here: resetclock moves its origin to the present and
-// its next reading starts it over. The emulated PC's machine is switched on afresh.
+// its next reading starts it over. The emulated PC is switched on afresh: its machine, its video
+// window and the counts of changes to it (videowindow, videochanges, videopace).
 void freshglobals()
 {
     std::memset(player, 0, sizeof player);

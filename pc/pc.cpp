@@ -170,6 +170,9 @@ void poweron(Host* host)
 {
     machine = Machine{};
     machine.host = host;
+    std::memset(videowindow, 0, sizeof videowindow);
+    videochanges = 0;
+    videopace = nopace;
 }
 
 unsigned char videomode()
