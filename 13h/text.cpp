@@ -3,13 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/files.h"
+
 extern const unsigned char builtinfont[glyphs * 36];
 
 alphatype alpha[glyphs];
 
 void loadalpha()
 {
-    std::FILE* file = std::fopen("ALPHA.SET", "rb");
+    std::FILE* file = opengamefile("ALPHA.SET", "rb");
     for (int g = 0; g < glyphs; ++g) {
         for (int row = 0; row < 6; ++row) {
             for (int column = 0; column < 6; ++column) {

@@ -49,7 +49,7 @@ void defaulttable(unsigned char bytes[tablesize])
     }
 }
 
-// Reads the table from an open file; false when it cannot be read at all (a directory, say).
+// Reads the table from an open file; false when reading it fails.
 // A file shorter than the table reads as if the default table's bytes followed its own; bytes
 // beyond the table are ignored.
 bool readtable(std::FILE* file, Record table[places])
@@ -85,13 +85,13 @@ void copyname(char* to, const char* from)
 
 std::FILE* openforreading()
 {
-    if (std::FILE* file = std::fopen(filename, "rb")) {
+    if (std::FILE* file = opengamefile(filename, "rb")) {
         return file;
     }
     unsigned char bytes[tablesize];
     defaulttable(bytes);
     createfile(filename, bytes, sizeof bytes);
-    return std::fopen(filename, "rb");
+    return opengamefile(filename, "rb");
 }
 
 } // namespace
@@ -123,7 +123,7 @@ void insertscore(std::int32_t score, std::int8_t level, int pos)
     if (pos < 1 || pos > places) {
         return;
     }
-    std::FILE* file = std::fopen(filename, "r+b");
+    std::FILE* file = opengamefile(filename, "r+b");
     if (file == nullptr) {
         return;
     }
@@ -151,7 +151,7 @@ void writename(const char* name, int pos)
     if (pos > places) {
         return; // there is no such rank; writing there would lengthen the file
     }
-    std::FILE* file = std::fopen(filename, "r+b");
+    std::FILE* file = opengamefile(filename, "r+b");
     if (file == nullptr) {
         return;
     }
@@ -170,7 +170,7 @@ void displayhighscore(int x)
     for (auto& record : table) {
         record = defaultrecord;
     }
-    if (std::FILE* file = std::fopen(filename, "rb")) {
+    if (std::FILE* file = opengamefile(filename, "rb")) {
         readtable(file, table);
         std::fclose(file);
     }

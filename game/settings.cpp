@@ -17,7 +17,7 @@ const setuptype setupdefaults[2] = {
 setupread readsetup(const char* name, setuptype records[2], std::size_t& length)
 {
     length = 0;
-    std::FILE* file = std::fopen(name, "rb");
+    std::FILE* file = opengamefile(name, "rb");
     if (file == nullptr) {
         return setupread::missing;
     }

@@ -14,9 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A run that hangs is ended by the alarm it takes along, so a broken game fails a test, not the suite.
-constexpr unsigned longestrun = 120;
-
 std::string readall(const fs::path& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -43,7 +40,8 @@ void HeadlessRun::put(const std::string& name, const std::string& bytes) const
     std::ofstream(work / name, std::ios::binary) << bytes;
 }
 
-HeadlessResult HeadlessRun::run(const std::string& script, const std::vector<std::string>& arguments) const
+HeadlessResult HeadlessRun::run(const std::string& script, const std::vector<std::string>& arguments,
+                                unsigned seconds) const
 {
     put("script.txt", script);
     const fs::path errorsfile = root / "stderr";
@@ -51,7 +49,7 @@ HeadlessResult HeadlessRun::run(const std::string& script, const std::vector<std
     std::vector<std::string> words = {TUMBLIX_HEADLESS};
     words.insert(words.end(), arguments.begin(), arguments.end());
     words.push_back("script.txt");
-    const pid_t child = spawn(words, {}, work, errorsfile, longestrun);
+    const pid_t child = spawn(words, {}, work, errorsfile, seconds);
 
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {

@@ -20,8 +20,10 @@ public:
 
     // Puts a file into the working directory before the run (settings, high scores, ...).
     void put(const std::string& name, const std::string& bytes) const;
-    // Runs `script` (saved as script.txt) in the working directory, with `arguments` before it.
-    HeadlessResult run(const std::string& script, const std::vector<std::string>& arguments = {}) const;
+    // Runs `script` (saved as script.txt) in the working directory, with `arguments` before it. A run
+    // still going after `seconds` is ended by an alarm, so a hanging game fails a test, not the suite.
+    HeadlessResult run(const std::string& script, const std::vector<std::string>& arguments = {},
+                       unsigned seconds = 120) const;
 
     bool exists(const std::string& name) const;
     std::vector<unsigned char> bytes(const std::string& name) const;

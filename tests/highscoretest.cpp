@@ -447,8 +447,7 @@ TEST_F(HighScores, WithoutAFileInsertingAndNamingCreateNone)
     EXPECT_FALSE(exists(hi));
 }
 
-// A directory in the file's place can be opened for reading but not read: no table to enter,
-// and the default rows are shown.
+// A directory in the file's place cannot be read: no table to enter, and the default rows are shown.
 TEST_F(HighScores, DirectoryInPlaceOfTheFileMeansNoTable)
 {
     std::filesystem::create_directory(hi);

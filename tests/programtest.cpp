@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -207,7 +213,7 @@ TEST(Program, SurvivesDamagedFiles)
 TEST(Program, RunsWhereNoFileCanBeWritten)
 {
     const HeadlessRun run;
-    // Directories in the files' places: they open as nothing can be read or written through them.
+    // Directories in the files' places: nothing can be read or written through them.
     std::filesystem::create_directory(run.directory() / "TUMBLIX.SET");
     std::filesystem::create_directory(run.directory() / "TUMBLIX.HI");
     std::filesystem::create_directory(run.directory() / "ALPHA.SET");
@@ -216,6 +222,109 @@ TEST(Program, RunsWhereNoFileCanBeWritten)
                 "key Enter\nwait 1000\nkey Enter\nwait 3000\nkey Escape\nwait 2000\n");
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_TRUE(run.exists("table.raw"));
+}
+
+// Something other than a regular file under a game file's name, as a player might leave there.
+enum class Node { pipe, linktopipe, socket, nulldevice, zerodevice, directory };
+
+void makenode(Node node, const std::filesystem::path& path)
+{
+    switch (node) {
+    case Node::pipe:
+        ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+        break;
+    case Node::linktopipe: // the game writes its defaults through a link it cannot read
+        ASSERT_EQ(mkfifo((path.parent_path() / "pipe").c_str(), 0644), 0);
+        std::filesystem::create_symlink("pipe", path);
+        break;
+    case Node::socket: {
+        const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(listener, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.string().size(), sizeof address.sun_path);
+        std::strcpy(address.sun_path, path.c_str());
+        EXPECT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        close(listener); // the socket file stays, with nobody listening
+        break;
+    }
+    case Node::nulldevice:
+        std::filesystem::create_symlink("/dev/null", path);
+        break;
+    case Node::zerodevice:
+        std::filesystem::create_symlink("/dev/zero", path);
+        break;
+    case Node::directory:
+        std::filesystem::create_directory(path);
+        break;
+    }
+}
+
+// A game file that is no regular file is read as one that cannot be read, at once: a pipe
+// with nobody at its other end must not hold the game. The game plays with the defaults, the
+// name is left as it was, and where it is the high-score table there is no table to enter.
+TEST(Program, GameFilesThatAreNoRegularFilesAreNotRead)
+{
+    // Seed 6's one-player game of seven drops to its end and the banner's key; a score that ranks
+    // then takes a name and a key more. Then the high-score view.
+    const auto script = [](bool ranks) {
+        std::string text = "wait 100\ndump menu.raw\nkey Enter\nwait 100\n";
+        for (int drop = 0; drop < 7; ++drop) {
+            text += "key Enter\nwait 300\n";
+        }
+        text += "state drops.json\nwait 1900\nkey Space\nwait 300\ndump end.raw\n";
+        if (ranks) {
+            text += "key Enter Enter Enter\nwait 300\nkey Space\nwait 300\n";
+        }
+        return text + "key Down Down Down Down Enter\nwait 500\ndump view.raw\n";
+    };
+    const std::vector<std::string> seed = {"--time", "6"};
+    const HeadlessRun reference;
+    ASSERT_EQ(reference.run(script(true), seed).status, 0);
+    ASSERT_NE(reference.bytes("end.raw"), reference.bytes("menu.raw")) << "the score ranks in a table that is there";
+    const HeadlessRun fresh;
+    ASSERT_EQ(fresh.run("wait 100\nkey Down Down Down Down Enter\nwait 500\ndump view.raw\n").status, 0);
+    const Picture defaulttable = fresh.bytes("view.raw");
+    ASSERT_NE(reference.bytes("view.raw"), defaulttable);
+
+    const struct {
+        Node node;
+        const char* what;
+    } nodes[] = {
+        {Node::pipe, "a named pipe"},
+        {Node::linktopipe, "a link to a named pipe"},
+        {Node::socket, "a socket"},
+        {Node::nulldevice, "a link to /dev/null"},
+        {Node::zerodevice, "a link to /dev/zero"},
+        {Node::directory, "a directory"},
+    };
+    for (const std::string name : {"TUMBLIX.SET", "ALPHA.SET", "TUMBLIX.HI"}) {
+        const bool table = name == "TUMBLIX.HI";
+        for (const auto& n : nodes) {
+            SCOPED_TRACE(name + " is " + n.what);
+            const HeadlessRun run;
+            const auto path = run.directory() / name;
+            makenode(n.node, path);
+            const auto type = std::filesystem::symlink_status(path).type();
+
+            const HeadlessResult result = run.run(script(!table), seed, 30);
+            EXPECT_EQ(result.status, 0) << result.errors;
+            if (result.status != 0) {
+                continue;
+            }
+            EXPECT_EQ(std::filesystem::symlink_status(path).type(), type) << "the name is left as it was";
+            EXPECT_FALSE(run.exists(name + ".new"));
+            EXPECT_EQ(run.bytes("menu.raw"), reference.bytes("menu.raw")) << "the built-in font";
+            EXPECT_EQ(run.text("drops.json"), reference.text("drops.json")) << "the default keys";
+            if (table) {
+                EXPECT_EQ(run.bytes("end.raw"), reference.bytes("menu.raw")) << "no table to enter";
+                EXPECT_EQ(run.bytes("view.raw"), defaulttable);
+            } else {
+                EXPECT_EQ(run.bytes("end.raw"), reference.bytes("end.raw")) << "the name entry";
+                EXPECT_EQ(run.bytes("view.raw"), reference.bytes("view.raw")) << "the named score";
+            }
+        }
+    }
 }
 
 } // namespace

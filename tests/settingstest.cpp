@@ -66,7 +66,7 @@ TEST_F(Settings, ShortFileFillsAsFarAsItGoesAndLongFileIsCut)
 
 TEST_F(Settings, UnreadableSettingsGiveTheDefaults)
 {
-    ASSERT_EQ(mkdir("TUMBLIX.SET", 0755), 0) << "a directory in the file's place opens but cannot be read";
+    ASSERT_EQ(mkdir("TUMBLIX.SET", 0755), 0) << "a directory in the file's place cannot be read";
     loadsetup();
     EXPECT_EQ(memory(), defaultfile);
 }
