@@ -92,10 +92,21 @@ void initplayer(int p)
 char getcom(unsigned char ch1, unsigned char ch2, int player)
 {
     if (ch1 == 0 && ch2 == 0) {
-        return comnone; // no key: an unassigned (0, 0) entry, as a short file leaves, is no key either
+        return comnone; // no key was pressed
     }
+    const auto unassigned = [](const unsigned char key[2]) { return key[0] == 0 && key[1] == 0; };
+    const auto matches = [&](const unsigned char key[2]) { return key[0] == ch1 && key[1] == ch2; };
+    const setuptype& table = setup[player];
     for (char i = 0; i < 5; ++i) {
-        if (setup[player].key[static_cast<int>(i)][0] == ch1 && setup[player].key[static_cast<int>(i)][1] == ch2) {
+        if (matches(table.key[static_cast<int>(i)])) {
+            return i;
+        }
+    }
+    // An entry without a key, as a short or hand-made file leaves, keeps the player's default key,
+    // so that no command (the drop that ends the name entry above all) is out of reach. Keys the
+    // table names were tried first and keep their meaning.
+    for (char i = 0; i < 5; ++i) {
+        if (unassigned(table.key[static_cast<int>(i)]) && matches(setupdefaults[player].key[static_cast<int>(i)])) {
             return i;
         }
     }

@@ -438,6 +438,51 @@ TEST(OnePlayer, GameOfDropsEndsWithTheBannerAndANameInTheTable)
     }
 }
 
+// A key table that lacks keys, as a short or hand-made settings file leaves it, plays with the
+// player's default key for each missing one: a ranking game ends with a name entered and
+// confirmed by Enter. The file itself is left as it was.
+TEST(OnePlayer, KeysMissingFromTheSettingsAreTheDefaultKeys)
+{
+    struct Case {
+        const char* what;
+        std::string settings;
+        bool drops; // whether the game is played with drops; otherwise the pieces fall as they will
+    };
+    const Case cases[] = {
+        // The file stops before player 1's drop key: the rest is as the defaults have it.
+        {"15 bytes", defaultsettings.substr(0, 15), true},
+        // No keys at all, and every option 0: pieces fall a row in every pass, lower is off.
+        {"empty", "", false},
+    };
+    std::vector<Entry> named = defaulttable();
+    named.insert(named.begin(), Entry{"CBZ", 0, 1});
+    named.pop_back();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HeadlessRun run;
+        run.put("TUMBLIX.SET", c.settings);
+        Script script = Script::game();
+        script.wait(100);
+        for (int i = 1; c.drops && i <= dropstoend; ++i) {
+            script.key("Enter").wait(300);
+        }
+        script.wait(4000).state("over.json").key("Space").wait(200);
+        script.key("Right Down Enter Left Enter Up Up Enter").wait(300).state("named.json");
+        script.key("Space").wait(300).dump("back.raw");
+        const HeadlessResult result = run.run(script.str(), seed(dropseed));
+        ASSERT_EQ(result.status, 0) << result.errors;
+
+        EXPECT_NE(readstate(run, "over.json").bgover, 0) << "the game is over";
+        const State state = readstate(run, "named.json");
+        EXPECT_EQ(state.bgname, "CBZ");
+        EXPECT_EQ(state.bgpos, 3) << "every letter confirmed";
+        EXPECT_EQ(run.bytes("back.raw"), run.bytes("menu.raw")) << "and the menu is back";
+        EXPECT_EQ(bytes(run.bytes("TUMBLIX.HI")), table(named));
+        EXPECT_EQ(run.text("TUMBLIX.SET"), c.settings) << "never rewritten";
+    }
+}
+
 // ---- Keys in play ----
 
 // Seed 0 deals the J (shape 2, .# .# ##) first and the square next; seed 31 deals two bars.

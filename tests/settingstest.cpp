@@ -103,19 +103,38 @@ TEST_F(Settings, KeysBecomeCommandsOfTheirPlayer)
     }
 }
 
-TEST_F(Settings, FirstMatchWinsAndUnassignedEntriesMatchNoKey)
+TEST_F(Settings, FirstMatchWinsAndUnassignedEntriesKeepTheDefaultKey)
 {
     loadsetup();
     setup[0].key[3][0] = 0;
     setup[0].key[3][1] = 75; // left twice
     EXPECT_EQ(getcom(0, 75, 0), comleft);
-    // A short file leaves (0, 0) entries; they must not act in every pass without a key.
-    setup[0].key[1][0] = 0;
-    setup[0].key[1][1] = 0;
-    EXPECT_EQ(getcom(0, 0, 0), comnone);
     setup[1].key[0][0] = 0x85; // F11 is a byte above 127
     setup[1].key[0][1] = 0;
     EXPECT_EQ(getcom(0x85, 0, 1), comleft);
+
+    // Entries (0, 0), as a short file leaves them: never a command without a key, but the
+    // player's own default key, unless the table gives that key to another command. An entry
+    // with a key of its own (lower, on Left above) has no default besides.
+    setup[0].key[1][0] = setup[0].key[1][1] = 0; // right
+    setup[0].key[2][0] = setup[0].key[2][1] = 0; // turn, whose Up arrow is now the drop key
+    setup[0].key[4][0] = 0;
+    setup[0].key[4][1] = 72;
+    std::memset(setup[1].key, 0, sizeof setup[1].key);
+    struct Case {
+        unsigned char ch1, ch2;
+        int player;
+        char command;
+    };
+    const Case cases[] = {
+        {0, 0, 0, comnone},  {0, 0, 1, comnone},  {0, 77, 0, comright}, {0, 72, 0, comdrop},
+        {13, 0, 0, comnone}, {65, 0, 1, comleft}, {9, 0, 1, comdrop},   {88, 0, 1, comlower},
+        {0, 75, 1, comnone}, {13, 0, 1, comnone}, {65, 0, 0, comnone},  {0, 80, 0, comnone},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(getcom(c.ch1, c.ch2, c.player), c.command)
+            << int(c.ch1) << "," << int(c.ch2) << " player " << c.player;
+    }
 }
 
 TEST_F(Settings, PlayersArePreparedFromTheirSettings)

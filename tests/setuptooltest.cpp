@@ -243,7 +243,8 @@ TEST_F(SetupTool, ShortFileIsReadAsTheGameReadsItAndWrittenWhole)
                                 "  speed:        slow\n"),
               std::string::npos)
         << shown.output;
-    EXPECT_NE(shown.output.find("  left:         J\n  right:        0,0 (no key)\n"), std::string::npos)
+    EXPECT_NE(shown.output.find("  left:         J\n  right:        0,0 (none stored: the game uses Right)\n"),
+              std::string::npos)
         << shown.output;
     EXPECT_EQ(readbytes(file()), shortfile) << "only showing never writes";
 

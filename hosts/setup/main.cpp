@@ -126,13 +126,14 @@ std::string levelname(std::int8_t flevel)
     return std::to_string(flevel) + " stored (not a level: the game starts at level 1)";
 }
 
-std::string keytext(const unsigned char key[2])
+// `standard` is the default key the game uses for an entry that holds none.
+std::string keytext(const unsigned char key[2], const unsigned char standard[2])
 {
     std::string name = pc::keyname({key[0], key[1]});
     if (key[1] == 0 && std::islower(key[0])) {
         name += " (never pressed: the game reads letters as capitals)";
     } else if (key[0] == 0 && key[1] == 0) {
-        name += " (no key)";
+        name += " (none stored: the game uses " + pc::keyname({standard[0], standard[1]}) + ")";
     }
     return name;
 }
@@ -155,7 +156,8 @@ void show(const setuptype records[2])
         std::cout << "Player " << record + 1 << "'s keys:\n";
         for (int action = 0; action < 5; ++action) {
             const std::string label = std::string(actionnames[action]) + ":";
-            std::cout << "  " << label << std::string(14 - label.size(), ' ') << keytext(from.key[action]) << '\n';
+            std::cout << "  " << label << std::string(14 - label.size(), ' ')
+                      << keytext(from.key[action], setupdefaults[record].key[action]) << '\n';
         }
     }
 }
