@@ -20,15 +20,6 @@ namespace {
 constexpr int bkx = 109;
 constexpr int bky = 8;
 
-void readkey(unsigned char& ch1, unsigned char& ch2)
-{
-    ch1 = 0;
-    ch2 = 0;
-    if (pc::kbhit()) {
-        getkey(&ch1, &ch2);
-    }
-}
-
 // The game is over: a pause on the last picture, the banner until a key, and a place in the table.
 void gameover()
 {

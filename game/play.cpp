@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "game/menus.h"
 #include "game/settings.h"
 #include "game/tumblix.h"
 #include "mytime/mytime.h"
+#include "pc/pc.h"
 
 playtype play = [] {
     playtype none{};
@@ -16,6 +18,15 @@ void clearplay()
 {
     std::memset(&play, 0, sizeof play);
     play.mode = -1;
+}
+
+void readkey(unsigned char& ch1, unsigned char& ch2)
+{
+    ch1 = 0;
+    ch2 = 0;
+    if (pc::kbhit()) {
+        getkey(&ch1, &ch2);
+    }
 }
 
 void command(int i, char com, bool lower)

@@ -37,6 +37,8 @@
 //           sequence is kept in shapehis[k % shapehistory].
 // olevel    kill game: the level both players play at, which opens the shop when passed
 // chigh     two-player games: the player's rank in the high-score table, from step 4 on
+// earned    two-player games: all the points row clearing has given the player's present game,
+//           counted into the score or still pending; the pending count is only 16 bits wide
 
 #include <cstdint>
 
@@ -62,6 +64,7 @@ struct playtype {
     std::int32_t tshape[2];
     std::int8_t olevel;
     std::int8_t chigh[2];
+    std::int32_t earned[2];
     std::int8_t shapehis[shapehistory];
 };
 
@@ -71,6 +74,8 @@ extern playtype play;
 // it, and set mode once the first pieces are drawn; they clear it again as they return.
 void clearplay();
 
+// The pass's key: the next one waiting, or (0, 0) when none is; never waits.
+void readkey(unsigned char& ch1, unsigned char& ch2);
 // A playing turn's command for player i: turn, move, ask to lower (if `lower` allows it) or drop.
 void command(int i, char com, bool lower);
 // Whether player i's piece is due to fall a row: lowered, dropped, or its interval is over.
