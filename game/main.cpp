@@ -4,6 +4,7 @@
 
 #include "13h/13h.h"
 #include "game/game1p.h"
+#include "game/game2p.h"
 #include "game/highscore.h"
 #include "game/menus.h"
 #include "game/settings.h"
@@ -33,6 +34,12 @@ int gamemain()
             initplayer(0);
             game1p();
             break;
+        case 1:
+        case 2:
+            initplayer(1);
+            initplayer(2);
+            game2p(choice);
+            break;
         case 3:
             setsetup();
             break;
@@ -45,7 +52,7 @@ int gamemain()
             break;
         }
         default:
-            break; // the two-player games are still to come
+            break;
         }
     } while (choice != 5);
 

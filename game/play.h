@@ -37,6 +37,8 @@
 //           sequence is kept in shapehis[k % shapehistory].
 // olevel    kill game: the level both players play at, which opens the shop when passed
 // chigh     two-player games: the player's rank in the high-score table, from step 4 on
+// above     two-player games: how many entries of the same score the other player has put above
+//           the player's own entry since it was inserted and before its name is written
 // earned    two-player games: all the points row clearing has given the player's present game,
 //           counted into the score or still pending; the pending count is only 16 bits wide
 
@@ -64,6 +66,7 @@ struct playtype {
     std::int32_t tshape[2];
     std::int8_t olevel;
     std::int8_t chigh[2];
+    std::int8_t above[2];
     std::int32_t earned[2];
     std::int8_t shapehis[shapehistory];
 };

@@ -55,7 +55,81 @@ std::array<int, width> heights(const Well& well)
     return result;
 }
 
+// How good the well looks with the piece locked at column x: low, flat and without holes. Rows
+// from `max` down are garbage, which no clear removes.
+double rate(const Well& cells, int piece, int dir, int x, int max)
+{
+    const Grid g = grid(piece, dir);
+    Well after = with(cells, g, x, restrow(cells, g, x));
+    int lines = 0;
+    for (int y = 0; y < max; ++y) {
+        lines += after[static_cast<std::size_t>(y)] == std::string(width, '#') ? 1 : 0;
+    }
+    for (int y = max; y < height; ++y) {
+        after[static_cast<std::size_t>(y)] = std::string(width, '.');
+    }
+    clearrows(after);
+    const std::array<int, width> h = heights(after);
+    int total = 0;
+    int bumps = 0;
+    int holes = 0;
+    for (int c = 0; c < width; ++c) {
+        total += h[static_cast<std::size_t>(c)];
+        if (c > 0) {
+            bumps += std::abs(h[static_cast<std::size_t>(c)] - h[static_cast<std::size_t>(c - 1)]);
+        }
+        for (int y = height - h[static_cast<std::size_t>(c)]; y < height; ++y) {
+            holes += filled(after, c, y) ? 0 : 1;
+        }
+    }
+    return -0.51 * total + 0.76 * lines - 0.36 * holes - 0.18 * bumps;
+}
+
 } // namespace
+
+const Keys player1 = {"Left", "Right", "Up", "Down", "Enter"};
+const Keys player2 = {"A", "D", "S", "X", "Tab"};
+
+std::vector<std::string> Placement::keys(const Well& cells, int piece, const Keys& k) const
+{
+    std::vector<std::string> result(static_cast<std::size_t>(dir), k.turn);
+    result.insert(result.end(), static_cast<std::size_t>(std::abs(x - 4)), x < 4 ? k.left : k.right);
+    result.insert(result.end(), static_cast<std::size_t>(restrow(cells, grid(piece, dir), x) + 1), k.lower);
+    return result;
+}
+
+Placement choose(const Well& cells, int piece, int max)
+{
+    double best = -std::numeric_limits<double>::infinity();
+    Placement place;
+    for (int dir = 0; dir < 4; ++dir) {
+        // The turns are made where the piece appears, one by one, and each must fit there.
+        bool turnable = true;
+        for (int d = 1; d <= dir; ++d) {
+            turnable = turnable && fits(cells, grid(piece, d), 4, 0);
+        }
+        if (!turnable) {
+            break;
+        }
+        const Grid g = grid(piece, dir);
+        for (int x = 0; x < width; ++x) {
+            bool path = true;
+            for (int c = std::min(x, 4); c <= std::max(x, 4); ++c) {
+                path = path && fits(cells, g, c, 0);
+            }
+            if (!path || restrow(cells, g, x) <= 0) {
+                continue;
+            }
+            const double r = rate(cells, piece, dir, x, max);
+            if (r > best) {
+                best = r;
+                place.dir = dir;
+                place.x = x;
+            }
+        }
+    }
+    return place;
+}
 
 Well emptywell()
 {
@@ -147,66 +221,13 @@ OnePlayer::OnePlayer(std::uint16_t seed, int level)
     nextpiece = random.next() * 7 / 32768;
 }
 
-// How good the well looks with the piece locked at column x: low, flat and without holes.
-double OnePlayer::rate(int dir, int x) const
-{
-    const Grid g = grid(piece, dir);
-    Well after = with(cells, g, x, restrow(cells, g, x));
-    const int lines = clearrows(after);
-    const std::array<int, width> h = heights(after);
-    int total = 0;
-    int bumps = 0;
-    int holes = 0;
-    for (int c = 0; c < width; ++c) {
-        total += h[static_cast<std::size_t>(c)];
-        if (c > 0) {
-            bumps += std::abs(h[static_cast<std::size_t>(c)] - h[static_cast<std::size_t>(c - 1)]);
-        }
-        for (int y = height - h[static_cast<std::size_t>(c)]; y < height; ++y) {
-            holes += filled(after, c, y) ? 0 : 1;
-        }
-    }
-    return -0.51 * total + 0.76 * lines - 0.36 * holes - 0.18 * bumps;
-}
-
 Step OnePlayer::lower()
 {
-    double best = -std::numeric_limits<double>::infinity();
-    int bestdir = -1;
-    int bestx = 0;
-    for (int dir = 0; dir < 4; ++dir) {
-        // The turns are made where the piece appears, one by one, and each must fit there.
-        bool turnable = true;
-        for (int d = 1; d <= dir; ++d) {
-            turnable = turnable && fits(cells, grid(piece, d), 4, 0);
-        }
-        if (!turnable) {
-            break;
-        }
-        const Grid g = grid(piece, dir);
-        for (int x = 0; x < width; ++x) {
-            bool path = true;
-            for (int c = std::min(x, 4); c <= std::max(x, 4); ++c) {
-                path = path && fits(cells, g, c, 0);
-            }
-            if (!path || restrow(cells, g, x) <= 0) {
-                continue;
-            }
-            const double r = rate(dir, x);
-            if (r > best) {
-                best = r;
-                bestdir = dir;
-                bestx = x;
-            }
-        }
-    }
-    if (bestdir < 0) {
+    const Placement place = choose(cells, piece);
+    if (place.dir < 0) {
         return drop(); // nowhere to go: the game ends here
     }
-    std::vector<std::string> keys(static_cast<std::size_t>(bestdir), "Up");
-    keys.insert(keys.end(), static_cast<std::size_t>(std::abs(bestx - 4)), bestx < 4 ? "Left" : "Right");
-    keys.insert(keys.end(), static_cast<std::size_t>(restrow(cells, grid(piece, bestdir), bestx) + 1), "Down");
-    return lock(bestdir, bestx, keys);
+    return lock(place.dir, place.x, place.keys(cells, piece, player1));
 }
 
 Step OnePlayer::drop()
@@ -238,6 +259,167 @@ Step OnePlayer::lock(int dir, int x, std::vector<std::string> keys)
     points += rowpoints[step.cleared] * (lv + 1);
     piece = nextpiece;
     nextpiece = random.next() * 7 / 32768;
+    if (step.cleared == 4) {
+        random.skip(10); // the shake that follows: two values in each of its five steps
+    }
+    return step;
+}
+
+TwoPlayer::TwoPlayer(std::uint16_t seed, int level, bool kill, bool shared)
+    : random(seed), kill(kill), shared(shared),
+      first(level), cells{emptywell(), emptywell()}, lv{level, level}, left{levelrows[level], levelrows[level]}
+{
+    random.skip(220); // the transition that clears the screen when the game starts
+    for (int p = 0; p < 2; ++p) {
+        piece[p] = draw();
+        nextpiece[p] = draw();
+    }
+    if (shared) {
+        piece[1] = piece[0];
+        nextpiece[1] = nextpiece[0];
+    }
+    shapehis = {piece[0], nextpiece[0], draw()};
+}
+
+int TwoPlayer::draw()
+{
+    return random.next() * 7 / 32768;
+}
+
+Step TwoPlayer::peek(int p) const
+{
+    TwoPlayer copy = *this;
+    return copy.lower(p);
+}
+
+Step TwoPlayer::lower(int p)
+{
+    const Placement place = choose(cells[p], piece[p], usable[p]);
+    if (place.dir < 0) {
+        return drop(p);
+    }
+    return lock(p, place.dir, place.x, place.keys(cells[p], piece[p], p == 0 ? player1 : player2));
+}
+
+Step TwoPlayer::drop(int p)
+{
+    return lock(p, 0, 4, {(p == 0 ? player1 : player2).drop});
+}
+
+Step TwoPlayer::rest(int p)
+{
+    Step step = peek(p);
+    step.keys.pop_back(); // the lower that would lock it
+    px[p] = step.x;
+    py[p] = step.y;
+    pdir[p] = step.dir;
+    return step;
+}
+
+void TwoPlayer::restart(int p)
+{
+    piece[p] = draw();
+    nextpiece[p] = draw();
+    cells[p] = emptywell();
+    usable[p] = 19;
+    lv[p] = first;
+    left[p] = levelrows[first];
+    points[p] = 0;
+    money[p] = 0;
+}
+
+void TwoPlayer::nextlevel(int level)
+{
+    for (int p = 0; p < 2; ++p) {
+        lv[p] = level == 9 ? 0 : level + 1;
+        left[p] = levelrows[lv[p]];
+        usable[p] = 19;
+        cells[p] = emptywell();
+        px[p] = 4;
+        py[p] = 0;
+    }
+}
+
+int TwoPlayer::clear(int p)
+{
+    const int op = 1 - p;
+    int trows = 0;
+    const auto lowerrows = [](Well& well, int bottom) {
+        for (int z = bottom; z >= 1; --z) {
+            well[static_cast<std::size_t>(z)] = well[static_cast<std::size_t>(z - 1)];
+        }
+        well[0] = std::string(width, '.');
+    };
+    for (int lpy = usable[p] - 1; lpy >= 0; --lpy) {
+        if (lpy >= height || cells[p][static_cast<std::size_t>(lpy)] != std::string(width, '#')) {
+            continue;
+        }
+        lowerrows(cells[p], lpy);
+        ++trows;
+        if (kill) {
+            if (usable[p] == height) {
+                for (int z = 0; z < height - 1; ++z) {
+                    cells[op][static_cast<std::size_t>(z)] = cells[op][static_cast<std::size_t>(z + 1)];
+                }
+                cells[op][height - 1] = std::string(width, '#');
+                --usable[op];
+            } else {
+                ++usable[p];
+                lowerrows(cells[p], height - 1);
+                ++lpy;
+            }
+        }
+        ++lpy;
+    }
+    return trows;
+}
+
+Step TwoPlayer::lock(int p, int dir, int x, std::vector<std::string> keys)
+{
+    Step step;
+    step.shape = piece[p];
+    step.dir = dir;
+    step.x = x;
+    step.keys = std::move(keys);
+    const Grid g = grid(piece[p], dir);
+    step.y = restrow(cells[p], g, x);
+    if (step.y <= 0) {
+        step.over = true;
+        return step;
+    }
+    cells[p] = with(cells[p], g, x, step.y);
+    step.cleared = clear(p);
+    const int op = 1 - p;
+    if (kill) {
+        // Garbage pushed in lifts the other player's piece until it fits again.
+        const Grid other = grid(piece[op], pdir[op]);
+        while (py[op] > 0 && !fits(cells[op], other, px[op], py[op])) {
+            --py[op];
+        }
+    }
+    if (left[p] <= step.cleared) {
+        const int before = left[p];
+        lv[p] = lv[p] == 9 ? 0 : lv[p] + 1;
+        left[p] = levelrows[lv[p]] + (before - step.cleared);
+    } else {
+        left[p] -= step.cleared;
+    }
+    points[p] += rowpoints[step.cleared] * (lv[p] + 1);
+    money[p] += step.cleared == 4 ? 4 : step.cleared > 1 ? step.cleared - 1 : 0;
+    piece[p] = nextpiece[p];
+    if (!shared) {
+        nextpiece[p] = draw();
+    } else if (tshape[p] >= tshape[op]) {
+        ++tshape[p];
+        nextpiece[p] = shapehis[static_cast<std::size_t>(tshape[p])];
+        shapehis.push_back(draw());
+    } else {
+        ++tshape[p];
+        nextpiece[p] = shapehis[static_cast<std::size_t>(tshape[p])];
+    }
+    px[p] = 4;
+    py[p] = 0;
+    pdir[p] = 0;
     if (step.cleared == 4) {
         random.skip(10); // the shake that follows: two values in each of its five steps
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/autoplay.h"
+#include "tests/gamescript.h"
 #include "tests/headless.h"
 #include "tests/json.h"
 
@@ -170,10 +171,6 @@ std::string show(const Well& well)
 
 // ---- Files ----
 
-const std::string defaultsettings =
-    std::string("\x00\x01\x01\x00\x04\x00\x00\x00\x4B\x00\x4D\x00\x48\x00\x50\x0D\x00", 17) +
-    std::string("\x00\x00\x00\x00\x04\x01\x01\x41\x00\x44\x00\x53\x00\x58\x00\x09\x00", 17);
-
 // The settings with the one-player game's first level, lower option and speed changed; `lower2` is
 // the two-player games' lower option, which the one-player game must not look at.
 std::string settings(int flevel, int lower = 1, int speed = 4, int lower2 = 0)
@@ -184,96 +181,6 @@ std::string settings(int flevel, int lower = 1, int speed = 4, int lower2 = 0)
     bytes[4] = static_cast<char>(speed);
     bytes[18] = static_cast<char>(lower2);
     return bytes;
-}
-
-struct Entry {
-    std::string name;
-    std::int32_t score;
-    std::int8_t level; // as stored: the level reached counted from 1
-};
-
-std::string table(const std::vector<Entry>& entries)
-{
-    std::string bytes;
-    for (const Entry& e : entries) {
-        bytes += e.name;
-        bytes.append(4 - e.name.size(), '\0');
-        const auto score = static_cast<std::uint32_t>(e.score);
-        for (int shift = 0; shift < 32; shift += 8) {
-            bytes += static_cast<char>(score >> shift & 0xFF);
-        }
-        bytes += static_cast<char>(e.level);
-    }
-    return bytes;
-}
-
-std::vector<Entry> defaulttable()
-{
-    return std::vector<Entry>(10, Entry{"TUM", 0, 0});
-}
-
-std::string bytes(const std::vector<unsigned char>& v)
-{
-    return {v.begin(), v.end()};
-}
-
-// ---- Scripts ----
-
-class Script {
-public:
-    // The main menu as first shown is dumped to menu.raw, then the game is chosen. It starts 100 ms
-    // into the run: at 0 the clock stands on a tick boundary, where one reading runs a tick ahead.
-    static Script game()
-    {
-        Script s;
-        s.wait(100).dump("menu.raw").key("Enter");
-        return s;
-    }
-
-    Script& key(const std::string& names)
-    {
-        if (!names.empty()) {
-            text += "key " + names + "\n";
-        }
-        return *this;
-    }
-    Script& keys(const std::vector<std::string>& names)
-    {
-        std::string line;
-        for (const std::string& name : names) {
-            line += (line.empty() ? "" : " ") + name;
-        }
-        return key(line);
-    }
-    Script& times(int count, const std::string& name)
-    {
-        return keys(std::vector<std::string>(static_cast<std::size_t>(count), name));
-    }
-    Script& wait(int milliseconds)
-    {
-        text += "wait " + std::to_string(milliseconds) + "\n";
-        return *this;
-    }
-    Script& dump(const std::string& file)
-    {
-        text += "dump " + file + "\n";
-        return *this;
-    }
-    Script& state(const std::string& file)
-    {
-        text += "state " + file + "\n";
-        return *this;
-    }
-
-    const std::string& str() const { return text; }
-
-private:
-    std::string text;
-};
-
-std::vector<std::string> seed(int seconds)
-{
-    return {"--time", std::to_string(seconds)};
 }
 
 // The high-score view from the main menu of a run with `hi` as the table.

@@ -420,13 +420,14 @@ protected:
     Capture last;
 };
 
-// The cells of the one-player well (cells from (109, 8), 10 pixels apart) whose centre dot is lit.
-std::set<std::pair<int, int>> wellcells(const Capture& shot)
+// The cells of a well (by default the one-player well, cells from (109, 8), 10 pixels apart)
+// whose centre dot is lit.
+std::set<std::pair<int, int>> wellcells(const Capture& shot, int wellx = 109)
 {
     std::set<std::pair<int, int>> cells;
     for (int column = 0; column < 10; ++column) {
         for (int row = 0; row < 19; ++row) {
-            if (!near(picturepixel(shot, 109 + 10 * column + 4, 8 + 10 * row + 4), black)) {
+            if (!near(picturepixel(shot, wellx + 10 * column + 4, 8 + 10 * row + 4), black)) {
                 cells.insert({column, row});
             }
         }
@@ -678,4 +679,43 @@ TEST_F(WindowTest, OnePlayerGameMovesAndDropsThePieceAsTheKeysSay)
         return bottom && top && cells.size() > first.size();
     };
     EXPECT_TRUE(waitfor(landed)) << "the drop lands the piece at the bottom, and the next one appears";
+}
+
+// Player 1 on the right with the arrows, player 2 on the left with A and D: each player's keys move
+// that player's piece and leave the other's where it is.
+TEST_F(WindowTest, TwoPlayerGameMovesEachPlayersPieceWithThatPlayersKeys)
+{
+    constexpr int right = 206; // player 1's well
+    constexpr int left = 15;   // player 2's well
+    press(XK_Down);
+    press(XK_Return);
+    const auto framed = [](const Capture& shot) {
+        for (const int x : {12, 13, 115, 116, 203, 204, 306, 307}) {
+            if (!near(picturepixel(shot, x, 100), white)) {
+                return false;
+            }
+        }
+        return !wellcells(shot, right).empty() && !wellcells(shot, left).empty();
+    };
+    ASSERT_TRUE(waitfor(framed)) << "no two framed wells with a piece in each";
+    ASSERT_EQ(leftmost(wellcells(last, right)), 4);
+    ASSERT_EQ(leftmost(wellcells(last, left)), 4);
+
+    const auto pieces = [&](int one, int two) {
+        return [&, one, two](const Capture& shot) {
+            return leftmost(wellcells(shot, right)) == one && leftmost(wellcells(shot, left)) == two;
+        };
+    };
+    for (int i = 0; i < 3; ++i) {
+        press(XK_a);
+    }
+    EXPECT_TRUE(waitfor(pieces(4, 1))) << "three A take player 2's piece to column 1 and leave player 1's";
+    for (int i = 0; i < 2; ++i) {
+        press(XK_Right);
+    }
+    EXPECT_TRUE(waitfor(pieces(6, 1))) << "two Rights take player 1's piece to column 6 and leave player 2's";
+    press(XK_d);
+    press(XK_Left);
+    press(XK_d);
+    EXPECT_TRUE(waitfor(pieces(5, 3))) << "keys of both players in turn move both";
 }
