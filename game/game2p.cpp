@@ -20,10 +20,10 @@
 namespace {
 
 // Player 1 on the right, player 2 on the left, their panels one above the other between the wells.
-int bkx[2] = {206, 15};
+constexpr int bkx[2] = {206, 15};
 constexpr int bky[2] = {8, 8};
-int dlx[2] = {127, 127};
-int dly[2] = {5, 106};
+constexpr int dlx[2] = {127, 127};
+constexpr int dly[2] = {5, 106};
 const char* const title[2] = {"Player 1", "Player 2"};
 
 constexpr int race = 1;
@@ -66,7 +66,10 @@ void clearrows(int i)
 // empty wells.
 void nextlevel(int i)
 {
-    shop(bkx, dlx, dly);
+    int x[2] = {bkx[0], bkx[1]};
+    int panelx[2] = {dlx[0], dlx[1]};
+    int panely[2] = {dly[0], dly[1]};
+    shop(x, panelx, panely);
     play.olevel = static_cast<std::int8_t>(play.olevel >= 9 ? 0 : play.olevel + 1);
     for (int p = 0; p < 2; ++p) {
         player[p].level = play.olevel;
