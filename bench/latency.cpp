@@ -6,7 +6,11 @@
 // show the piece moved, reading the window back with XGetImage. Prints the median, 95th percentile
 // and worst latency, the program's processor use over the 20 seconds and its peak memory.
 //
-// Usage: latency PATH-TO-TUMBLIX   (run it under xvfb-run, or on any X display)
+// With `kill` it plays "2 Player Game - Kill" instead, both players' pieces falling as slowly, and
+// presses player 1's Left, player 2's A, player 1's Right and player 2's D in turn, timing each
+// press in the well of the player it belongs to.
+//
+// Usage: latency PATH-TO-TUMBLIX [kill]   (run it under xvfb-run, or on any X display)
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -113,8 +117,9 @@ std::string peakmemory(pid_t pid)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: latency PATH-TO-TUMBLIX\n");
+    const bool twoplayers = argc == 3 && std::strcmp(argv[2], "kill") == 0;
+    if (argc != 2 && !twoplayers) {
+        std::fprintf(stderr, "usage: latency PATH-TO-TUMBLIX [kill]\n");
         return 2;
     }
     const std::string program = std::filesystem::absolute(argv[1]).string();
@@ -127,7 +132,7 @@ int main(int argc, char** argv)
     char pattern[] = "/tmp/tumblix-latency-XXXXXX";
     const std::filesystem::path folder = mkdtemp(pattern);
     const unsigned char settings[34] = {0, 1, 1, 0, 127, 0, 0, 0,    0x4B, 0,    0x4D, 0,    0x48, 0,    0x50, 0x0D, 0,
-                                        0, 0, 0, 0, 4,   1, 1, 0x41, 0,    0x44, 0,    0x53, 0,    0x58, 0,    9,    0};
+                                        0, 0, 0, 0, 127, 1, 1, 0x41, 0,    0x44, 0,    0x53, 0,    0x58, 0,    9,    0};
     std::ofstream(folder / "TUMBLIX.SET", std::ios::binary).write(reinterpret_cast<const char*>(settings), 34);
 
     const pid_t child = fork();
@@ -153,18 +158,23 @@ int main(int argc, char** argv)
     XSync(display, False);
     std::this_thread::sleep_for(1s);
 
-    press(display, XK_Return); // "1 Player Game"
+    if (twoplayers) {
+        press(display, XK_Down);
+        press(display, XK_Down);
+    }
+    press(display, XK_Return); // "1 Player Game" or "2 Player Game - Kill"
     std::this_thread::sleep_for(2s);
 
     // The top rows of the well, where the first piece moves between columns 3 and 4, in window
-    // pixels: the picture fills the window at 4:3, letterboxed.
+    // pixels: the picture fills the window at 4:3, letterboxed. The one-player well's cells start
+    // at x 109, player 1's at 206, player 2's at 15.
     XWindowAttributes attributes;
     XGetWindowAttributes(display, window, &attributes);
     const double scale = std::min(attributes.width / 320.0, attributes.height / 240.0);
     const int left = static_cast<int>((attributes.width - 320 * scale) / 2);
     const int top = static_cast<int>((attributes.height - 240 * scale) / 2);
     const double yscale = scale * 1.2;
-    const int x = left + static_cast<int>(130 * scale);
+    const int xs[2] = {left + static_cast<int>((twoplayers ? 227 : 130) * scale), left + static_cast<int>(36 * scale)};
     const int y = top + static_cast<int>(8 * yscale);
     const int width = static_cast<int>(80 * scale);
     const int height = static_cast<int>(20 * yscale);
@@ -176,9 +186,12 @@ int main(int argc, char** argv)
     for (int i = 0; Clock::now() - start < 20s; ++i) {
         const auto slot = start + i * 100ms;
         std::this_thread::sleep_until(slot);
+        const KeySym keys[4] = {XK_Left, XK_a, XK_Right, XK_d};
+        const KeySym key = twoplayers ? keys[i % 4] : i % 2 == 0 ? XK_Left : XK_Right;
+        const int x = xs[key == XK_a || key == XK_d ? 1 : 0];
         const std::string was = grab(display, window, x, y, width, height);
         const auto sent = Clock::now();
-        press(display, i % 2 == 0 ? XK_Left : XK_Right);
+        press(display, key);
         bool seen = false;
         while (Clock::now() - sent < 90ms) {
             if (grab(display, window, x, y, width, height) != was) {
