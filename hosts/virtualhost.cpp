@@ -1,17 +1,23 @@
 #include "hosts/virtualhost.h"
 
 #include "pc/pc.h"
+#include "pc/pit.h"
 
 namespace pc {
 
 namespace {
 constexpr std::uint64_t second = 1000000000;
 constexpr std::int64_t day = 86400;
+// The first moment at which the timer has counted once.
+constexpr std::uint64_t onecount = (second + pitclock - 1) / pitclock;
 } // namespace
 
+// The clock starts one timer count into the calendar's second. Exactly on a tick's boundary, as
+// the start of some seconds is (midnight among them), the first latched count would read as a
+// whole tick ahead of the next one; a run should not owe its first readings to that.
 VirtualHost::VirtualHost(std::int64_t calendar)
     : calendarstart(calendar), daystart(static_cast<std::uint64_t>((calendar % day + day) % day) * second),
-      clock(daystart)
+      clock(daystart + onecount)
 {}
 
 std::uint64_t VirtualHost::now()

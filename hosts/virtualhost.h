@@ -15,7 +15,8 @@ class VirtualHost : public Host {
 public:
     static constexpr std::uint64_t never = std::numeric_limits<std::uint64_t>::max();
 
-    // `calendar` is seconds since 1970; the virtual day starts at its time of day (UTC).
+    // `calendar` is seconds since 1970; the virtual day starts at its time of day (UTC), one timer
+    // count in.
     explicit VirtualHost(std::int64_t calendar);
 
     std::uint64_t now() override;

@@ -594,6 +594,32 @@ TEST(OnePlayer, FallIntervalFollowsLevelAndSpeed)
     }
 }
 
+// A run that chooses the game at once waits the whole fall interval for the first piece's first
+// fall, also where its first second starts a timer tick (midnight, and 32,768 s after it).
+TEST(OnePlayer, FirstPieceWaitsItsIntervalInARunThatStartsAtOnce)
+{
+    for (const int time : {0, 32768, 2 * 86400}) {
+        SCOPED_TRACE("--time " + std::to_string(time));
+        const HeadlessRun run;
+        Script script;
+        script.key("Enter");
+        for (int ms = 10; ms <= 990; ms += 10) {
+            script.wait(10).state(std::to_string(ms) + ".json");
+        }
+        script.wait(110).state("1100.json");
+        const HeadlessResult result = run.run(script.str(), seed(time));
+        EXPECT_EQ(result.status, 0) << result.errors;
+        int fell = 0; // when the piece first left row 0
+        for (int ms = 10; ms <= 990 && fell == 0; ms += 10) {
+            const State state = readstate(run, std::to_string(ms) + ".json");
+            EXPECT_TRUE(state.ingame) << "at " << ms << " ms";
+            fell = state.py != 0 ? ms : 0;
+        }
+        EXPECT_EQ(fell, 0) << "the first piece fell at " << fell << " ms";
+        EXPECT_EQ(readstate(run, "1100.json").py, 1) << "then it falls";
+    }
+}
+
 // Seed 1 at the tenth level: a planned game clears the level's 55 rows, every piece lowered to its
 // place with one Down per row. The panel's level then shows 1 again, and pieces fall once a second.
 TEST(OnePlayer, TenthLevelWrapsToTheFirst)

@@ -44,8 +44,7 @@ inline std::string bytes(const std::vector<unsigned char>& v)
 class Script {
 public:
     // The main menu as first shown is dumped to menu.raw, then the game is chosen (by default the
-    // first entry, the one-player game). It starts 100 ms
-    // into the run: at 0 the clock stands on a tick boundary, where one reading runs a tick ahead.
+    // first entry, the one-player game), 100 ms into the run.
     static Script game(int entry = 0)
     {
         Script s;
