@@ -23,10 +23,12 @@ constexpr int bky = 8;
 // The game is over: a pause on the last picture, the banner until a key, and a place in the table.
 void gameover()
 {
-    play.dead[0] = 1;
+    // The steps are those of a two-player game's end, so a host sees where the player is.
+    play.dead[0] = 2;
     mydelay(100);
     drawbk(bkx, "");
     bgover[0] = getclock();
+    play.dead[0] = 3;
     while (!pc::kbhit()) {
         dobgover(bkx, 0);
     }
@@ -41,6 +43,7 @@ void gameover()
         bgpos[0] = 0;
         std::strcpy(bgname[0], "   ");
         bgalpha[0] = 'A';
+        play.dead[0] = 5;
         ch1 = 0;
         ch2 = 0;
         while (dobgname(bkx + 20, 12 * rank + 28, 0, ch1, ch2) == 0) {
@@ -48,6 +51,7 @@ void gameover()
             mydelay(1);
         }
         writename(bgname[0], rank);
+        play.dead[0] = 7;
         getkey(&ch1, &ch2);
     }
     cls();

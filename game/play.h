@@ -25,11 +25,11 @@
 // lw, dp    1 when a lower command came in this pass; 1 from a drop command until the piece lands
 // start     clock time (getclock) of the piece's last fall step; after the end of the player's
 //           two-player game, the time the game ended
-// dead      0 while the player plays. After the end of the player's game: in the one-player game 1
-//           until the game returns; in the two-player games the step the player is at, 1 just
-//           ended, 2 the last picture for a second, 3 "GAME OVER", 4 the table check, 5 the name
-//           entry, 6 the name written, 7 the table shown, 10 finished (the race restarts the player
-//           in the same pass, so 10 is seen only in the kill game, waiting for the other player).
+// dead      0 while the player plays. After the end of the player's game, the step the player is
+//           at: 1 just ended, 2 the last picture for a second, 3 "GAME OVER", 4 the table check,
+//           5 the name entry, 6 the name written, 7 the table shown, 10 finished (the race restarts
+//           the player in the same pass, so 10 is seen only in the kill game, waiting for the other
+//           player). The one-player game goes through 2, 3, 5 and 7 only, and returns from 3 or 7.
 //           While dead is not 0, pc, px, py and dir still describe the player's last piece.
 // tshape    two-player games: the player's place in the shared piece sequence, the index in
 //           shapehis of its next piece; both start at 1 and, with the setting idshape on, move on
@@ -41,12 +41,27 @@
 //           the player's own entry since it was inserted and before its name is written
 // earned    two-player games: all the points row clearing has given the player's present game,
 //           counted into the score or still pending; the pending count is only 16 bits wide
+// shop      kill game: the shop between levels as both wells show it; open is 1 while it runs, and
+//           everything in it is 0 at other times. code[i][k] is the slot of offer k in player i's
+//           list (100 when it is not listed); the list holds lim1[i] offers for the player, then
+//           lim2[i] against the opponent, then "DONE" at slot lim1[i] + lim2[i]. choice[i] is the
+//           slot under player i's cursor, done[i] 1 once the player has chosen "DONE".
 
 #include <cstdint>
 
 #include "game/pieces.h"
 
 inline constexpr int shapehistory = 4000;
+inline constexpr int shopitems = 8;
+
+struct shoptype {
+    std::int8_t open;
+    std::int8_t code[2][shopitems];
+    std::int8_t lim1[2];
+    std::int8_t lim2[2];
+    std::int8_t choice[2];
+    std::int8_t done[2];
+};
 
 struct playtype {
     std::int8_t mode;
@@ -69,6 +84,7 @@ struct playtype {
     std::int8_t above[2];
     std::int32_t earned[2];
     std::int8_t shapehis[shapehistory];
+    shoptype shop;
 };
 
 extern playtype play;

@@ -6,12 +6,13 @@
 #include "13h/13h.h"
 #include "game/furniture.h"
 #include "game/menus.h"
+#include "game/play.h"
 #include "game/settings.h"
 #include "game/tumblix.h"
 
 namespace {
 
-constexpr int items = 8;
+constexpr int items = shopitems;
 constexpr std::int8_t unlisted = 100;
 constexpr int ondone = 99; // the opponent's cursor is on "DONE"
 
@@ -185,14 +186,18 @@ std::int8_t interest(std::int8_t bucks)
 
 void shop(int* x, int* dlx, int* dly)
 {
-    std::int8_t code[2][items];
-    std::int8_t lim1[2];
-    std::int8_t lim2[2];
-    int choice[2] = {0, 0};
-    bool done[2] = {false, false};
+    // Kept in the game's record, where a host can see the lists and the cursors as the wells show them.
+    shoptype& state = play.shop;
+    std::memset(&state, 0, sizeof state);
+    state.open = 1;
+    std::int8_t(*code)[items] = state.code;
+    std::int8_t* lim1 = state.lim1;
+    std::int8_t* lim2 = state.lim2;
+    std::int8_t* choice = state.choice;
+    std::int8_t* done = state.done;
 
     displayshop(x, dlx, dly, code, lim1, lim2);
-    while (!done[0] || !done[1]) {
+    while (done[0] == 0 || done[1] == 0) {
         cursor(0, choice[0], x, lim1, lim2, 25);
         cursor(1, choice[1], x, lim1, lim2, 25);
         unsigned char ch1 = 0;
@@ -202,7 +207,7 @@ void shop(int* x, int* dlx, int* dly)
         cursor(1, choice[1], x, lim1, lim2, 231);
 
         for (int i = 0; i < 2; ++i) {
-            if (done[i]) {
+            if (done[i] != 0) {
                 continue;
             }
             const int i2 = 1 - i;
@@ -215,7 +220,7 @@ void shop(int* x, int* dlx, int* dly)
                 --choice[i];
             } else if (command == comdrop) {
                 if (choice[i] == doneslot(i, lim1, lim2)) {
-                    done[i] = true;
+                    done[i] = 1;
                 } else {
                     const int k = itemat(i, choice[i], code);
                     if (player[i].bucks >= cost[k]) {
@@ -225,10 +230,11 @@ void shop(int* x, int* dlx, int* dly)
                 }
                 // A purchase can add entries to the opponent's list, so their cursor follows its item.
                 displayshop(x, dlx, dly, code, lim1, lim2);
-                choice[i2] = ocode == ondone ? doneslot(i2, lim1, lim2) : code[i2][ocode];
+                choice[i2] = static_cast<std::int8_t>(ocode == ondone ? doneslot(i2, lim1, lim2) : code[i2][ocode]);
             }
         }
     }
+    std::memset(&state, 0, sizeof state);
 
     for (playertype& record : player) {
         record.bucks = interest(record.bucks);

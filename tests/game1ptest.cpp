@@ -280,6 +280,7 @@ TEST(OnePlayer, GameOfDropsEndsWithTheBannerAndANameInTheTable)
         const State last = readstate(run, "drop7.json");
         EXPECT_EQ(last.well, expected.well()) << "nothing more was locked";
         EXPECT_EQ(last.bgover, 0) << "no banner yet";
+        EXPECT_EQ(last.dead, 2) << "the step of the last picture";
         const Picture lastpicture = run.bytes("last.raw");
         EXPECT_EQ(falling(lastpicture, last.well), placed(lastshape, 0, 4, 0));
         for (int y = 0; y < 19; ++y) {
@@ -295,7 +296,7 @@ TEST(OnePlayer, GameOfDropsEndsWithTheBannerAndANameInTheTable)
         const Picture over2 = run.bytes("over2.raw");
         const State over = readstate(run, "over.json");
         EXPECT_NE(over.bgover, 0);
-        EXPECT_TRUE(over.ingame && over.dead == 1) << "the game is over but still running";
+        EXPECT_TRUE(over.ingame && over.dead == 3) << "the game is over, its banner up, still running";
         EXPECT_EQ(over.pc, lastshape);
         EXPECT_FALSE(black(over1, 131, 58, 184, 63)) << "the banner";
         for (int y = 7; y <= 197; ++y) { // inside the frame
@@ -320,6 +321,7 @@ TEST(OnePlayer, GameOfDropsEndsWithTheBannerAndANameInTheTable)
             const Picture shown = run.bytes("table.raw");
             const int namey = 12 * e.rank + 28;
             EXPECT_EQ(readstate(run, "table.json").bgpos, 0);
+            EXPECT_EQ(readstate(run, "table.json").dead, 5) << "the name entry's step";
             EXPECT_FALSE(black(view, 135, namey, 146, namey + 5)) << "the name's place";
             EXPECT_TRUE(black(shown, 135, namey, 146, namey + 5)) << "the new row's name is blank";
             Picture unnamed = view;
@@ -333,6 +335,7 @@ TEST(OnePlayer, GameOfDropsEndsWithTheBannerAndANameInTheTable)
             // The letters stand where the table shows the row's name.
             EXPECT_EQ(named.bgname, e.after[static_cast<std::size_t>(e.rank - 1)].name);
             EXPECT_EQ(named.bgpos, 3);
+            EXPECT_EQ(named.dead, 7) << "the table shown, waiting for a key";
             EXPECT_EQ(wellarea(run.bytes("named.raw")), wellarea(view));
             EXPECT_NE(run.bytes("named.raw"), menu) << "one more key is waited for";
             EXPECT_EQ(run.bytes("back.raw"), menu) << "then the transition and the menu";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "13h/13h.h"
+#include "game/play.h"
 #include "game/settings.h"
 #include "game/shop.h"
 #include "game/tumblix.h"
@@ -574,6 +575,18 @@ TEST_F(Shop, DonePlayerStaysOnDoneWhileTheOtherShops)
     EXPECT_EQ(done.cursor, "DONE");
     EXPECT_EQ(view(0).cursor, "Simplify Set:$5");
     EXPECT_EQ(player[1].bucks, 20) << "player 2's keys bought nothing";
+
+    // The game's record holds the lists and cursors the wells show, for a host to see.
+    const shoptype& state = play.shop;
+    EXPECT_EQ(state.open, 1);
+    EXPECT_EQ(state.done[0], 0);
+    EXPECT_EQ(state.done[1], 1);
+    EXPECT_EQ(state.lim1[1], 4);
+    EXPECT_EQ(state.lim2[1], 2) << "Raise Speed and Extend Set";
+    EXPECT_EQ(state.choice[1], 6) << "on DONE";
+    EXPECT_EQ(state.choice[0], 3);
+    EXPECT_EQ(state.code[0][3], 3) << "Simplify Set, where player 1's cursor is";
+    EXPECT_EQ(state.code[0][4], 100) << "player 2's next is already off";
 }
 
 // --- Interest on what is left once both are done
@@ -599,6 +612,7 @@ TEST_F(Shop, InterestAfterBothAreDone)
         EXPECT_EQ(player[0].bucks, c.after1);
         EXPECT_EQ(player[1].bucks, c.after2);
         EXPECT_TRUE(pc::keypending()) << "the shop ends with the key that makes the second player done";
+        EXPECT_EQ(play.shop.open, 0) << "and its record is closed";
         while (pc::keypending()) {
             pc::getch();
         }

@@ -83,10 +83,15 @@ TEST(State, ShowsTheGameBeingPlayed)
     play.tshape[0] = 123456;
     play.tshape[1] = 1;
     play.shapehis[0] = 5; // not shown
+    play.shop.open = 1;
+    play.shop.choice[0] = 3;
+    play.shop.choice[1] = 0;
+    play.shop.done[1] = 1;
+    play.shop.lim1[0] = 4; // not shown
     std::string json = headless::statejson();
     EXPECT_EQ(json.substr(json.find(",\n\"play\":")),
               ",\n\"play\":{\"mode\":2,\"pc\":[12,0],\"nextpc\":[3,9],\"px\":[-1,9],\"py\":[18,0],\"dir\":[3,1],"
-              "\"dead\":[10,5],\"tshape\":[123456,1]}}\n");
+              "\"dead\":[10,5],\"tshape\":[123456,1],\"shop\":{\"choice\":[3,0],\"done\":[0,1]}}}\n");
 
     clearplay();
     play.mode = 0;
@@ -94,7 +99,7 @@ TEST(State, ShowsTheGameBeingPlayed)
     json = headless::statejson();
     EXPECT_EQ(json.substr(json.find(",\n\"play\":")),
               ",\n\"play\":{\"mode\":0,\"pc\":[4,0],\"nextpc\":[0,0],\"px\":[0,0],\"py\":[0,0],\"dir\":[0,0],"
-              "\"dead\":[0,0],\"tshape\":[0,0]}}\n");
+              "\"dead\":[0,0],\"tshape\":[0,0],\"shop\":null}}\n");
     clearplay();
 }
 

@@ -66,6 +66,16 @@ long long character(char c)
     return static_cast<signed char>(c);
 }
 
+// The shop between two levels of the kill game: each player's cursor and whether they are done.
+std::string shopping()
+{
+    if (play.shop.open == 0) {
+        return "null";
+    }
+    return "{\"choice\":" + pair([](int p) { return number(play.shop.choice[p]); }) +
+           ",\"done\":" + pair([](int p) { return number(play.shop.done[p]); }) + "}";
+}
+
 // The game being played, or null between games.
 std::string playing()
 {
@@ -78,7 +88,7 @@ std::string playing()
            ",\"py\":" + pair([](int p) { return number(play.py[p]); }) +
            ",\"dir\":" + pair([](int p) { return number(play.dir[p]); }) +
            ",\"dead\":" + pair([](int p) { return number(play.dead[p]); }) +
-           ",\"tshape\":" + pair([](int p) { return number(play.tshape[p]); }) + "}";
+           ",\"tshape\":" + pair([](int p) { return number(play.tshape[p]); }) + ",\"shop\":" + shopping() + "}";
 }
 
 } // namespace
