@@ -1,5 +1,7 @@
 #include "hosts/virtualhost.h"
 
+#include <algorithm>
+
 #include "pc/pc.h"
 #include "pc/pit.h"
 
@@ -36,6 +38,9 @@ void VirtualHost::poll()
     if (clock >= due) {
         runto(clock);
     }
+    if (computer != nullptr) {
+        computer->act(clock);
+    }
 }
 
 void VirtualHost::idle(std::uint32_t microseconds)
@@ -48,14 +53,18 @@ void VirtualHost::waitkey()
 {
     for (;;) {
         feed();
+        if (computer != nullptr) {
+            computer->act(clock);
+        }
         if (keypending()) {
             return;
         }
-        if (due == never) {
+        const std::uint64_t typing = computer != nullptr ? computer->due(clock) : never;
+        if (due == never && typing == never) {
             starved();
             continue;
         }
-        runto(due);
+        runto(std::min(due, typing));
     }
 }
 
@@ -72,6 +81,11 @@ void VirtualHost::advance(std::uint64_t nanoseconds)
 void VirtualHost::setdeadline(std::uint64_t nanoseconds)
 {
     due = nanoseconds;
+}
+
+void VirtualHost::setcomputer(cpu::Computer* players)
+{
+    computer = players;
 }
 
 void VirtualHost::reached() {}

@@ -2,11 +2,13 @@
 // A host on a virtual clock: time passes only while the game waits, as fast as the game can run.
 // Keys are queued without limit and handed to the BIOS buffer as it has room, so none is lost.
 // A deadline marks the moment at which the host wants control back (for a script's next line).
+// Computer players, when there are any, type as the game looks at the keyboard, on the same clock.
 
 #include <cstdint>
 #include <deque>
 #include <limits>
 
+#include "hosts/cpu/computer.h"
 #include "pc/host.h"
 
 namespace pc {
@@ -30,6 +32,8 @@ public:
     // Lets `nanoseconds` pass at once, as if the game had been waiting.
     void advance(std::uint64_t nanoseconds);
     void setdeadline(std::uint64_t nanoseconds);
+    // Lets `computer` type for its players from now on; null for none.
+    void setcomputer(cpu::Computer* players);
 
 protected:
     // The clock has reached the deadline, which is now `never` until set again.
@@ -46,6 +50,7 @@ private:
     std::uint64_t daystart;
     std::uint64_t clock;
     std::uint64_t due = never;
+    cpu::Computer* computer = nullptr;
     std::deque<std::uint16_t> queued;
 };
 

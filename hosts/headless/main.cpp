@@ -7,12 +7,13 @@
 #include <iostream>
 #include <string>
 
+#include "hosts/cpu/computer.h"
 #include "hosts/headless/runner.h"
 #include "hosts/headless/script.h"
 
 namespace {
 
-const char usage[] = "usage: tumblix-headless [--time SECONDS] SCRIPT\n";
+const char usage[] = "usage: tumblix-headless [--time SECONDS] [--cpu 1|2|1,2] [--skill 1-5] SCRIPT\n";
 
 // A directory opens as a file here and then reads as nothing; a pipe could not be read twice.
 bool openscript(const std::string& path, std::ifstream& file)
@@ -65,12 +66,22 @@ bool parsetime(const std::string& text, std::int64_t& seconds)
 int main(int argc, char** argv)
 {
     std::int64_t calendar = 0;
+    cpu::Options computer;
     std::string scriptname;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--time") {
             if (i + 1 == argc || !parsetime(argv[i + 1], calendar)) {
                 std::cerr << "tumblix-headless: --time needs a whole number of seconds since 1970\n" << usage;
+                return 2;
+            }
+            ++i;
+        } else if (argument == "--cpu" || argument == "--skill") {
+            std::string error = argument + " needs a value";
+            const bool parsed = i + 1 < argc && (argument == "--cpu" ? cpu::parseplayers(argv[i + 1], computer, error)
+                                                                     : cpu::parseskill(argv[i + 1], computer, error));
+            if (!parsed) {
+                std::cerr << "tumblix-headless: " << error << '\n' << usage;
                 return 2;
             }
             ++i;
@@ -100,5 +111,6 @@ int main(int argc, char** argv)
     }
     headless::RunOptions options;
     options.calendar = calendar;
+    options.computer = computer;
     return headless::runscript(script, scriptname, options);
 }

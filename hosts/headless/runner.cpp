@@ -123,6 +123,10 @@ private:
 int runscript(std::istream& script, const std::string& name, const RunOptions& options)
 {
     ScriptHost host(script, name, options);
+    cpu::Computer players(options.computer, options.calendar);
+    if (options.computer.any()) {
+        host.setcomputer(&players);
+    }
     pc::attach(&host);
     int status = 0;
     try {

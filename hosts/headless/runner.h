@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "hosts/cpu/computer.h"
+
 namespace headless {
 
 struct RunOptions {
@@ -14,6 +16,8 @@ struct RunOptions {
     std::uint64_t stopafter = std::numeric_limits<std::uint64_t>::max();
     // When not empty, every picture and state goes to this one file, whatever the script names.
     std::string everyfile;
+    // Players the computer plays, seeded from the calendar time as the game's own generator is.
+    cpu::Options computer;
 };
 
 // Runs the game along `script`, reporting problems on stderr as `name`:LINE: .... Returns the exit
