@@ -239,8 +239,8 @@ bool startvideo(std::string& error)
     return false;
 }
 
-WindowHost::WindowHost(int wakefd)
-    : started(Clock::now()), startofday(nanosecondsoflocalday()), events(wakefd),
+WindowHost::WindowHost(int wakefd, cpu::Computer* computer)
+    : started(Clock::now()), startofday(nanosecondsoflocalday()), computer(computer), events(wakefd),
       refresh(frameinterval(unknownrefreshrate))
 {}
 
@@ -265,6 +265,9 @@ void WindowHost::poll()
 {
     takeinput();
     presentifdue();
+    if (computer != nullptr) {
+        computer->act(now());
+    }
 }
 
 // One sleep to `until`, broken only for a present whose slot comes first or for input.
@@ -282,14 +285,33 @@ void WindowHost::idle(std::uint32_t microseconds)
     }
 }
 
-// Asleep until a key, a window event, a quit signal or a present's slot: nothing wakes it otherwise.
+// Asleep until a key, a window event, a quit signal, a present's slot or the computer's next key:
+// nothing wakes it otherwise.
 void WindowHost::waitkey()
 {
     takeinput();
-    while (!pc::keypending()) {
+    for (;;) {
+        if (computer != nullptr) {
+            computer->act(now());
+        }
+        if (pc::keypending()) {
+            return;
+        }
         presentifdue();
-        waitevent(presentpending() ? nextslot() : nolimit);
+        waitevent(std::min(presentpending() ? nextslot() : nolimit, typing()));
     }
+}
+
+Clock::time_point WindowHost::typing()
+{
+    if (computer == nullptr) {
+        return nolimit;
+    }
+    const std::uint64_t at = computer->due(now());
+    if (at == cpu::never) {
+        return nolimit;
+    }
+    return started + std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(at - startofday));
 }
 
 void WindowHost::modeset(int mode)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/cpu/computer.h"
 #include "hosts/window/eventwait.h"
 #include "hosts/window/scaler.h"
 #include "pc/host.h"
@@ -25,7 +26,8 @@ bool startvideo(std::string& error);
 class WindowHost : public pc::Host {
 public:
     // `wakefd` becomes readable when the host is to look for a quit event (see QuitSignals); -1 if never.
-    explicit WindowHost(int wakefd = -1);
+    // `computer`, when not null, types for its players whenever the game looks at the keyboard.
+    explicit WindowHost(int wakefd = -1, cpu::Computer* computer = nullptr);
     ~WindowHost() override;
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
@@ -58,6 +60,8 @@ private:
     void handlekey(const SDL_Keysym& keysym, bool repeat);
     void togglefullscreen();
     void screenshot();
+    // The computer's next key as a time of the clock here; nolimit when none is coming.
+    Clock::time_point typing();
 
     bool presentpending();
     Clock::time_point nextslot() const;
@@ -69,6 +73,7 @@ private:
 
     Clock::time_point started;
     std::uint64_t startofday; // nanoseconds since local midnight at `started`
+    cpu::Computer* computer;
 
     SDL_Window* window = nullptr;
     SDL_Surface* surface = nullptr; // the window's, owned by SDL; only compared once it may be gone
