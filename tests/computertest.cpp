@@ -141,6 +141,8 @@ TEST(Computer, TypesTheKeysOfTheSettingsFileAndNeverEscape)
     };
     const Case cases[] = {
         {"letters for every command", {{'J', 0}, {'L', 0}, {'I', 0}, {'K', 0}, {' ', 0}}, 10},
+        // An entry without a key: the game takes the default key for it, and so does the computer.
+        {"no key for the drop: Enter", {{'J', 0}, {'L', 0}, {'I', 0}, {'K', 0}, {0, 0}}, 10},
         // Escape would leave the game; the computer lets its pieces fall instead, a row a second.
         {"Escape to drop", {{0, 75}, {0, 77}, {0, 72}, {0, 80}, {27, 0}}, 1},
     };

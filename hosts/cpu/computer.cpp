@@ -339,13 +339,25 @@ Computer::Intent Computer::shop(int i, std::uint64_t)
     return {command, later(seat.ready, seat.since + shoplook)};
 }
 
+// The key the game reads as the command for player i: the table's, or for an entry without a key
+// the default the game falls back to. Null when there is none, or when it is Escape.
+const unsigned char* Computer::keyfor(int i, char command) const
+{
+    for (const setuptype* table : {static_cast<const setuptype*>(&setup[i]), &setupdefaults[i]}) {
+        const unsigned char* key = table->key[static_cast<int>(command)];
+        // What the game reads for the key: a character upper-cased, or 0 and the extended code.
+        const unsigned char ch1 = key[0] != 0 ? static_cast<unsigned char>(std::toupper(key[0])) : 0;
+        const unsigned char ch2 = key[0] != 0 ? 0 : key[1];
+        if (ch1 != pc::key::escape && getcom(ch1, ch2, i) == command) {
+            return key;
+        }
+    }
+    return nullptr;
+}
+
 bool Computer::haskey(int i, char command) const
 {
-    const unsigned char* key = setup[i].key[static_cast<int>(command)];
-    // What the game reads for the key: a character upper-cased, or 0 and the extended code.
-    const unsigned char ch1 = key[0] != 0 ? static_cast<unsigned char>(std::toupper(key[0])) : 0;
-    const unsigned char ch2 = key[0] != 0 ? 0 : key[1];
-    return ch1 != pc::key::escape && getcom(ch1, ch2, i) == command;
+    return keyfor(i, command) != nullptr;
 }
 
 char Computer::either(int i, char first, char second) const
@@ -356,7 +368,7 @@ char Computer::either(int i, char first, char second) const
 void Computer::press(int i, char command, std::uint64_t now)
 {
     Seat& seat = seats[i];
-    const unsigned char* key = setup[i].key[static_cast<int>(command)];
+    const unsigned char* key = keyfor(i, command);
     pc::presskey(key[0], key[0] != 0 ? 0 : key[1]);
     const double interval = static_cast<double>(second) / paces[skill - 1].keys;
     seat.ready = now + static_cast<std::uint64_t>(interval * (0.8 + 0.4 * seat.random.uniform()));

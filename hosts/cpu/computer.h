@@ -81,7 +81,7 @@ private:
     Intent entername(int i, std::uint64_t now);
     Intent shop(int i, std::uint64_t now);
     void plan(int i, std::uint64_t now, bool think);
-    // Whether the player's table has a key for the command that the game reads as that command.
+    const unsigned char* keyfor(int i, char command) const;
     bool haskey(int i, char command) const;
     char either(int i, char first, char second) const;
     void press(int i, char command, std::uint64_t now);
