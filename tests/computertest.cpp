@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,103 @@ TEST(Computer, LeavesTheMenusAndTheOtherPlayerToThePerson)
               0);
     EXPECT_EQ(menu.bytes("first.raw"), menu.bytes("later.raw"));
     EXPECT_TRUE(parsejson(menu.text("menu.json"))["play"].null);
+}
+
+// The main menu's entries for the two-player games.
+constexpr int race = 1;
+constexpr int kill = 2;
+
+// Both players the computer's, in the kill game with the default settings (the shop on): the
+// first level change opens the shop, both players buy and choose "DONE", and play goes on at the
+// next level.
+TEST(Computer, KillGameGoesThroughTheShopAndOn)
+{
+    constexpr int count = 600; // two minutes
+    const HeadlessRun run;
+    ASSERT_EQ(run.run(sampled(kill, 200, count), arguments(fixedseed, "1,2", 3)).status, 0);
+
+    int opened = 0;      // the first sample in the shop
+    int closed = 0;      // the first sample after it
+    Json before;         // the last sample before the shop
+    long long landed[2]; // each player's pieces by the shop's end
+    for (int n = 1; n <= count && closed == 0; ++n) {
+        Json state = parsejson(run.text(samplename(n)));
+        ASSERT_FALSE(state["play"].null) << "the game ended at sample " << n;
+        const bool shopping = !state["play"]["shop"].null;
+        if (shopping && opened == 0) {
+            opened = n;
+        } else if (!shopping && opened != 0) {
+            closed = n;
+            for (int i = 0; i < 2; ++i) {
+                landed[i] = state["play"]["tshape"][static_cast<std::size_t>(i)].number;
+            }
+        } else if (!shopping) {
+            before = std::move(state);
+        }
+    }
+    ASSERT_NE(opened, 0) << "no shop in two minutes";
+    ASSERT_NE(closed, 0) << "the shop did not end: someone never chose DONE";
+
+    const Json after = parsejson(run.text(samplename(closed)));
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE("player " + std::to_string(i + 1));
+        const Json& was = before["player"][i];
+        const Json& is = after["player"][i];
+        EXPECT_EQ(is["level"].number, 1) << "both go on at the next level";
+        // Enable Next is what the computer buys first, with the two Bucks it costs.
+        if (was["bucks"].number >= 2) {
+            EXPECT_EQ(is["next"].number, 1);
+            EXPECT_LT(is["bucks"].number, was["bucks"].number);
+        }
+    }
+    // And both play on: their pieces keep landing.
+    const Json later = parsejson(run.text(samplename(std::min(count, closed + 100))));
+    ASSERT_FALSE(later["play"].null);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_GT(later["play"]["tshape"][i].number, landed[i] + 5) << "player " << i + 1;
+    }
+}
+
+// An hour of a race between two computers: in every minute pieces land for both.
+TEST(Computer, RaceRunsAnHourWithoutAStall)
+{
+    constexpr int minutes = 60;
+    const HeadlessRun run;
+    ASSERT_EQ(run.run(sampled(race, 60000, minutes), arguments(fixedseed, "1,2", 3)).status, 0);
+    long long landed[2] = {1, 1};
+    int restarts = 0;
+    long long scores[2] = {0, 0};
+    for (int n = 1; n <= minutes; ++n) {
+        const Json state = parsejson(run.text(samplename(n)));
+        ASSERT_FALSE(state["play"].null) << "minute " << n;
+        for (std::size_t i = 0; i < 2; ++i) {
+            const long long now = state["play"]["tshape"][i].number;
+            EXPECT_GT(now, landed[i]) << "player " << i + 1 << " in minute " << n;
+            landed[i] = now;
+            const long long score = state["player"][i]["score"].number;
+            restarts += score < scores[i];
+            scores[i] = score;
+        }
+    }
+    EXPECT_GT(restarts, 0) << "in an hour some game ends and the player starts again";
+}
+
+// A person plays player 1 beside the computer, which plays player 2: the person's keys move the
+// person's piece only, and the computer's pieces land meanwhile.
+TEST(Computer, APersonPlaysBesideTheComputer)
+{
+    const HeadlessRun run;
+    std::string script = "wait 100\nkey Down Enter\nwait 300\nstate start.json\n";
+    script += "key Left Left Left\nwait 300\nstate moved.json\nwait 20000\nstate later.json\n";
+    ASSERT_EQ(run.run(script, arguments(fixedseed, "2", 5)).status, 0);
+    const Json start = parsejson(run.text("start.json"))["play"];
+    const Json moved = parsejson(run.text("moved.json"))["play"];
+    const Json later = parsejson(run.text("later.json"));
+    EXPECT_EQ(start["px"][0].number, 4);
+    EXPECT_EQ(moved["px"][0].number, 1) << "three Lefts take player 1's piece to column 1";
+    EXPECT_EQ(moved["tshape"][0].number, 1) << "player 1's first piece is still falling";
+    EXPECT_GT(later["play"]["tshape"][1].number, 10) << "player 2's pieces landed";
+    EXPECT_GT(later["player"][1]["score"].number, 0) << "and cleared rows";
 }
 
 TEST(Computer, OptionsNameThePlayersAndASkillOrAreRefused)
