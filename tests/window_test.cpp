@@ -81,7 +81,7 @@ bool hasdisplay()
 // tumblix in a fresh working directory of its own; killed if a test leaves it running.
 class Program {
 public:
-    explicit Program(bool withdisplay = true)
+    explicit Program(bool withdisplay = true, const std::vector<std::string>& arguments = {})
     {
         root = makefolder("tumblix-window");
         work = root / "work";
@@ -99,7 +99,9 @@ public:
         // In the sanitizer build: D-Bus and the GL driver that SDL loads keep allocations to the
         // end, and a leak report about them would replace the exit status under test.
         environment.push_back("LSAN_OPTIONS=detect_leaks=0");
-        child = spawn({TUMBLIX_WINDOW_PROGRAM}, environment, work, root / "stderr", longestrun);
+        std::vector<std::string> words = {TUMBLIX_WINDOW_PROGRAM};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        child = spawn(words, environment, work, root / "stderr", longestrun);
     }
 
     ~Program()
@@ -355,9 +357,10 @@ protected:
     }
 
     // A fresh program, its window found and given the keyboard, the main menu on show.
-    void start()
+    void start(const std::vector<std::string>& arguments = {})
     {
-        program.emplace();
+        program.reset();
+        program.emplace(true, arguments);
         window = None;
 
         const auto deadline = Clock::now() + windowappears;
@@ -636,6 +639,20 @@ TEST(WindowWithoutDisplay, SaysSoOnOneLineAndExitsWithStatusOne)
     EXPECT_TRUE(fs::is_empty(program.directory())) << "nothing should be left in the working directory";
 }
 
+TEST(WindowOptions, BadValuesAreRefusedWithStatusTwoBeforeAnyWindow)
+{
+    const std::vector<std::vector<std::string>> refused = {
+        {"--cpu", "3"}, {"--cpu"}, {"--skill", "0"}, {"--cpu", "2", "--skill", "nine"}, {"--colour"}};
+    for (const auto& arguments : refused) {
+        SCOPED_TRACE(arguments.front());
+        Program program(false, arguments);
+        EXPECT_EQ(program.wait(programends), std::optional<int>(2));
+        const std::string errors = program.errors();
+        EXPECT_EQ(errors.rfind("tumblix: ", 0), 0u) << errors;
+        EXPECT_NE(errors.find("usage: tumblix"), std::string::npos) << errors;
+    }
+}
+
 } // namespace
 
 TEST_F(WindowTest, OnePlayerGameMovesAndDropsThePieceAsTheKeysSay)
@@ -718,4 +735,45 @@ TEST_F(WindowTest, TwoPlayerGameMovesEachPlayersPieceWithThatPlayersKeys)
     press(XK_Left);
     press(XK_d);
     EXPECT_TRUE(waitfor(pieces(5, 3))) << "keys of both players in turn move both";
+}
+
+// With the computer at player 2, a person's keys still move player 1's piece, and only that one,
+// while the computer plays its pieces into the other well.
+TEST_F(WindowTest, ComputerPlaysPlayerTwoWhilePlayerOnesKeysMovePlayerOne)
+{
+    constexpr int right = 206; // player 1's well
+    constexpr int left = 15;   // player 2's well, the computer's
+    start({"--cpu", "2", "--skill", "5"});
+    press(XK_Down);
+    press(XK_Return);
+    const auto framed = [](const Capture& shot) {
+        for (const int x : {12, 13, 115, 116, 203, 204, 306, 307}) {
+            if (!near(picturepixel(shot, x, 100), white)) {
+                return false;
+            }
+        }
+        return !wellcells(shot, right).empty();
+    };
+    ASSERT_TRUE(waitfor(framed)) << "no two framed wells with a piece in player 1's";
+    const std::size_t piece = wellcells(last, right).size();
+    ASSERT_EQ(leftmost(wellcells(last, right)), 4);
+
+    for (int i = 0; i < 3; ++i) {
+        press(XK_Left);
+    }
+    const auto playeronemoved = [&](const Capture& shot) {
+        const auto cells = wellcells(shot, right);
+        return cells.size() == piece && leftmost(cells) == 1;
+    };
+    EXPECT_TRUE(waitfor(playeronemoved)) << "three Lefts take player 1's piece to column 1";
+
+    // A piece falls a row a second at the first level, so player 1's is still in the air while the
+    // computer lands piece after piece.
+    const auto computerplayed = [&](const Capture& shot) {
+        const auto cells = wellcells(shot, left);
+        const bool bottom = std::any_of(cells.begin(), cells.end(), [](const auto& cell) { return cell.second == 18; });
+        return playeronemoved(shot) && bottom && cells.size() >= 12;
+    };
+    EXPECT_TRUE(waitfor(computerplayed, 10s))
+        << "the computer's pieces land in player 2's well; there are " << wellcells(last, left).size() << " cells";
 }
