@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
 # Fault runs: the game interrupted at each stage (main menu, play, "GAME OVER" banner, name entry,
-# the table after it), in three ways, and what the next start finds. The stages are reached by the
-# headless runner, on the seed that ends a game of seven drops:
-#  - stopped: the script ends there, and the host stops the game at its next call, which is what the
-#    window program does when its window is closed or it gets SIGTERM or SIGINT;
-#  - SIGTERM and SIGKILL: the runner is killed while it stays at the stage.
-# Then a next start views the table. Both files must be whole and valid after the interruption and
-# after the next start: TUMBLIX.SET 34 bytes of the defaults the first start wrote; TUMBLIX.HI
-# absent (nothing had made it yet) or 90 bytes, best first, each name ended within its 4 bytes.
+# the table after it), in three ways each, and what the next start finds.
+#  - In the headless runner, on the seed that ends a game of seven drops: "stopped", the script ends
+#    there and the host stops the game at its next call; SIGTERM and SIGKILL while it stays there.
+#  - In the window program under an X server (xvfb-run when there is no display), keys sent with
+#    xdotool, on settings that end a game without keys within seconds: the window closed as a window
+#    manager closes it, SIGTERM, SIGKILL.
+# Then a next start (the runner) views the table. Both files must be whole and valid after the
+# interruption and after the next start: TUMBLIX.SET the 34 bytes it had; TUMBLIX.HI absent
+# (nothing had made it yet) or 90 bytes, best first, each name ended within its 4 bytes.
 # Prints a table of stage x interruption; exits 1 if any file is not so.
-# Usage: tools/faults.sh [RUNNER]   (RUNNER defaults to build/tumblix-headless)
+# Usage: tools/faults.sh [BUILD]   (BUILD defaults to build; needs tumblix, tumblix-headless and
+# bench/closewindow, which `cmake --build build --target closewindow` makes)
 set -euo pipefail
-runner=$(realpath "${1:-build/tumblix-headless}")
+build=$(realpath "${1:-build}")
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$build"
+fi
+runner=$build/tumblix-headless
+window=$build/tumblix
+closer=$build/bench/closewindow
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
@@ -39,7 +47,7 @@ wait 100'
 settingsfile() {
     if [ ! -e TUMBLIX.SET ]; then
         echo "missing"
-    elif [ "$(od -An -v -tx1 TUMBLIX.SET | tr -d ' \n')" = "$defaults" ]; then
+    elif [ "$(od -An -v -tx1 TUMBLIX.SET | tr -d ' \n')" = "$expected" ]; then
         echo "whole"
     else
         echo "BROKEN ($(stat -c %s TUMBLIX.SET) B)"
@@ -77,16 +85,56 @@ tablefile() {
         }'
 }
 
-printf '%-11s %-13s %-9s %-20s %-9s %s\n' stage interruption settings table "next run" "table after it"
-for stagename in menu play banner "name entry" table; do
+# Fast settings for the window: the tenth level at the fast speed, so a game without keys is over
+# within about ten seconds.
+fast=$(printf '\x09\x01\x01\x00\x03\x00\x00\x00\x4B\x00\x4D\x00\x48\x00\x50\x0D\x00\x00\x00\x00\x00\x04\x01\x01\x41\x00\x44\x00\x53\x00\x58\x00\x09\x00' | od -An -v -tx1 | tr -d ' \n')
+
+# The window program taken to a stage with keys, given time for each.
+windowstage() {
+    local window=$1
+    press() { xdotool key --window "$window" --delay 80 "$@"; }
+    case $2 in
+    menu) sleep 0.5 ;;
+    play) press Return && sleep 2 ;;
+    banner) press Return && sleep 16 ;;
+    "name entry") press Return && sleep 16 && press q && sleep 1.5 ;;
+    table) press Return && sleep 16 && press q && sleep 1.5 && press Return Return Return && sleep 1 ;;
+    esac
+}
+
+# report PROGRAM STAGE HOW STATUS: checks the files in the current folder, starts the game again
+# and checks them once more.
+report() {
+    local settings table next=0 nextsettings nexttable
+    settings=$(settingsfile)
+    table=$(tablefile)
+    printf 'wait 100\nkey Down Down Down Down Enter\nwait 200\n' >next.txt
+    "$runner" next.txt 2>>errors.txt || next=$?
+    nextsettings=$(settingsfile)
+    nexttable=$(tablefile)
+    case "$settings $table $nextsettings $nexttable" in
+    *BROKEN* | *missing*) failed=1 ;;
+    esac
+    [ "$next" -eq 0 ] || failed=1
+    [ "$nextsettings" = whole ] || failed=1
+    [ "${nexttable%% *}" = whole ] || failed=1
+    printf '%-7s %-11s %-9s %-6s %-9s %-20s %-6s %s\n' "$1" "$2" "$3" "$4" "$settings" "$table" "$next" "$nexttable"
+}
+
+printf '%-7s %-11s %-9s %-6s %-9s %-20s %-6s %s\n' program stage interrupt status settings table "next" \
+    "table after the next start"
+stages=(menu play banner "name entry" table)
+expected=$defaults
+for stagename in "${stages[@]}"; do
     for how in stopped SIGTERM SIGKILL; do
         folder=$work/run
         rm -rf "$folder"
         mkdir -p "$folder"
         cd "$folder"
         stage "$stagename" >script.txt
+        status=0
         if [ "$how" = stopped ]; then
-            "$runner" --time 6 script.txt 2>>errors.txt || true
+            "$runner" --time 6 script.txt 2>>errors.txt || status=$?
         else
             # Stays at the stage, writing a picture a millisecond of game time, until it is killed.
             for i in $(seq 100000); do printf 'dump here.raw\nwait 1\n'; done >>script.txt
@@ -98,23 +146,37 @@ for stagename in menu play banner "name entry" table; do
             done
             sleep 0.2
             kill -s "${how#SIG}" "$pid" 2>/dev/null || true
-            wait "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || status=$?
         fi
-        settings=$(settingsfile)
-        table=$(tablefile)
-        printf 'wait 100\nkey Down Down Down Down Enter\nwait 200\n' >next.txt
-        next=0
-        "$runner" next.txt 2>>errors.txt || next=$?
-        nextsettings=$(settingsfile)
-        nexttable=$(tablefile)
-        case "$settings $table $nextsettings $nexttable" in
-        *BROKEN* | *missing*) failed=1 ;;
-        esac
-        [ "$next" -eq 0 ] || failed=1
-        [ "$nextsettings" = whole ] || failed=1
-        [ "${nexttable%% *}" = whole ] || failed=1
-        printf '%-11s %-13s %-9s %-20s %-9s %s\n' "$stagename" "$how" "$settings" "$table" "status $next" \
-            "$nexttable"
+        report runner "$stagename" "$how" "$status"
+        cd "$work"
+    done
+done
+
+expected=$fast
+for stagename in "${stages[@]}"; do
+    for how in closed SIGTERM SIGKILL; do
+        folder=$work/run
+        rm -rf "$folder"
+        mkdir -p "$folder"
+        cd "$folder"
+        printf '\x09\x01\x01\x00\x03\x00\x00\x00\x4B\x00\x4D\x00\x48\x00\x50\x0D\x00\x00\x00\x00\x00\x04\x01\x01\x41\x00\x44\x00\x53\x00\x58\x00\x09\x00' >TUMBLIX.SET
+        "$window" 2>>errors.txt &
+        pid=$!
+        status=0
+        id=$(timeout 10 xdotool search --sync --pid "$pid" --name '^TUMBLIX$' | head -n 1) || true
+        if [ -z "$id" ]; then
+            kill -KILL "$pid" 2>/dev/null || true
+            status=none
+        else
+            windowstage "$id" "$stagename"
+            case $how in
+            closed) "$closer" "$id" ;;
+            *) kill -s "${how#SIG}" "$pid" ;;
+            esac
+        fi
+        wait "$pid" 2>/dev/null || status=$?
+        report window "$stagename" "$how" "$status"
         cd "$work"
     done
 done
