@@ -6,9 +6,11 @@
 #    anywhere else; the game goes on afterwards and the run ends cleanly. At midnight the BIOS tick
 #    count starts again from 0 and the clock holds at its last reading of the day until the count
 #    has moved on, so the one fall that spans it may come up to a tick (55 ms) later;
-#  - HOURS (default 12) of game time of one-player games with random keys: the run ends cleanly, the
-#    game is seen to move at every state taken (each 10 minutes of game time), and the peak memory
-#    is no more than that of a run of one hour, so it does not grow with the length of the run.
+#  - HOURS (default 12) of game time with random keys of one-player games, of two-player races and
+#    of two-player kill games with the shop between levels: the run ends cleanly, the game is seen
+#    to move at every state taken (each 10 minutes of game time), most of them in a game, and the
+#    peak memory is no more
+#    than that of a run of one hour, so it does not grow with the length of the run.
 # Wall time and peak memory (from /usr/bin/time) are given for each.
 # Usage: tools/soak.sh [HOURS] [RUNNER]   (RUNNER defaults to build/tumblix-headless)
 set -euo pipefail
@@ -40,25 +42,26 @@ run() {
 }
 
 report() {
-    printf '%-30s %7s %8s %8s  %s\n' "$@"
+    printf '%-32s %7s %8s %8s  %s\n' "$@"
 }
 
-# Random keys of player 1 (and, with a second argument, player 2) for SECONDS of game time, with
-# MENU sent once a minute to start a game whenever the program is back at the main menu.
+# Random keys of player 1 (and, with a third argument, player 2) for SECONDS of game time, with
+# MENU sent every two seconds to start a game whenever the program is back at the main menu (its
+# keys are in neither player's table, so in a game they do nothing).
 randomkeys() {
     awk -v seconds="$1" -v menu="$2" -v two="${3:-}" 'BEGIN {
         srand(13)
         n = split("J L I K Space", one, " ")
         split("A D S X Tab", other, " ")
         print "key " menu
-        nextmenu = 60000
+        nextmenu = 2000
         for (t = 0; t < seconds * 1000;) {
             wait = 20 + int(rand() * 180)
             print "wait " wait
             t += wait
             if (t >= nextmenu) {
                 print "key " menu
-                nextmenu += 60000
+                nextmenu += 2000
             }
             if (t % 600000 < wait) print "state state-" int(t / 600000) ".json"
             if (two != "" && rand() < 0.5) print "key " other[1 + int(rand() * n)]
@@ -69,7 +72,7 @@ randomkeys() {
     }'
 }
 
-printf '%-30s %7s %8s %8s  %s\n' scenario "game h" "wall s" "peak MB" result
+printf '%-32s %7s %8s %8s  %s\n' scenario "game h" "wall s" "peak MB" result
 
 # crossing NAME CALENDAR START CROSS LATE: a game started START seconds after the program, with no
 # keys, its picture taken every 10 ms from 5 s before to 10 s after CROSS seconds; one fall may be
@@ -123,30 +126,41 @@ long() {
     local name=$1 length=$2 menu=$3 two=${4:-}
     randomkeys "$(echo "$length * 3600 / 1" | bc)" "$menu" "$two" >"$work/script.txt"
     run "$name" "$work/script.txt"
-    local still=0 states=0 previous=""
+    local still=0 states=0 playing=0 previous=""
     for file in $(ls "$folder"/state-*.json | sort -V); do
         states=$((states + 1))
+        if grep -q '"play":{"mode":' "$file"; then
+            playing=$((playing + 1))
+        fi
         if [ -n "$previous" ] && cmp -s "$file" "$previous"; then
             still=$((still + 1))
         fi
         previous=$file
     done
     scriptkb=$(($(stat -c %s "$work/script.txt") / 1024))
-    local result="$states states, every one moved on; script ${scriptkb} KB"
-    if [ "$status" -ne 0 ] || [ "$still" -ne 0 ] || [ ! -s "$folder/state-end.json" ]; then
-        result="FAILED: status $status, $still of $states states unchanged"
+    local result="$states states, every one moved on, $playing in a game; script ${scriptkb} KB"
+    if [ "$status" -ne 0 ] || [ "$still" -ne 0 ] || [ $((2 * playing)) -lt "$states" ] ||
+        [ ! -s "$folder/state-end.json" ]; then
+        result="FAILED: status $status, $still of $states states unchanged, $playing in a game"
         failed=1
     fi
     report "$name" "$length" "$wall" "$(echo "scale=1; $peak / 1024" | bc)" "$result"
     longpeak=$peak
 }
 
-long "1P random keys, 1 h" 1 "Up Up Up Up Up Up Enter"
-hourpeak=$longpeak
-long "1P random keys" "$hours" "Up Up Up Up Up Up Enter"
-if [ "$longpeak" -gt $((hourpeak + 1024)) ]; then
-    echo "FAILED: the long run's peak memory (${longpeak} KB) grew past the hour's (${hourpeak} KB)"
-    failed=1
-fi
+# long NAME HOURS MENU [two], and again for one hour: the long run may not need more memory.
+longandhour() {
+    long "$1, 1 h" 1 "$2" "${3:-}"
+    local hourpeak=$longpeak
+    long "$1" "$hours" "$2" "${3:-}"
+    if [ "$longpeak" -gt $((hourpeak + 1024)) ]; then
+        echo "FAILED: $1: the long run's peak memory (${longpeak} KB) grew past the hour's (${hourpeak} KB)"
+        failed=1
+    fi
+}
+
+longandhour "1P random keys" "Up Up Up Up Up Up Enter"
+longandhour "2P race random keys" "Up Up Up Up Up Up Down Enter" two
+longandhour "2P kill and shop random keys" "Up Up Up Up Up Up Down Down Enter" two
 
 exit "$failed"
