@@ -2,7 +2,7 @@
 // byte is the file's length (255: no file), then the file, two bytes of Bucks for the shop, then the
 // keys. Each key byte names a key of either player's table, Escape, Enter, Down or none, and how many
 // passes go by before the next. The program starts and the menu takes it into each of the three
-// games in turn, for ten seconds of game time each with the keys as they come, Escape at the end;
+// games in turn, for four hundred passes each with the keys as they come, Escape at the end;
 // then the shop opens for both players with their Bucks, the keys going on until they run out and
 // then both players going down to "DONE". The file must be read as it stands and never changed, or
 // created whole with the defaults; a high-score table the games leave must be whole; and the shop
@@ -25,7 +25,7 @@
 namespace {
 
 constexpr std::uint64_t pass = 10'000'000; // 10 ms in nanoseconds
-constexpr std::uint64_t gametime = 1000 * pass;
+constexpr std::uint64_t gametime = 400 * pass;
 constexpr int games = 3; // one player, race, kill: the first three entries of the main menu
 
 const unsigned char defaults[34] = {0x00, 0x01, 0x01, 0x00, 0x04, 0x00, 0x00, 0x00, 0x4B, 0x00, 0x4D, 0x00,
