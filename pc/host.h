@@ -30,6 +30,23 @@ public:
     virtual void displaymoved() {}
 };
 
+// What a recording of a run is made of: everything the game's run depends on, as the PC takes it.
+// A host that records installs one with pc::record; the PC calls it as each input is taken.
+class Recorder {
+public:
+    virtual ~Recorder() = default;
+
+    // The game read the calendar and was given `seconds`.
+    virtual void calendar(std::int64_t seconds) = 0;
+    // The game read the clock: the host's time, as input-clock counts since its midnight.
+    virtual void clock(std::uint64_t counts) = 0;
+    // A key entered the BIOS buffer; keyboard observation number `observation` is the first that
+    // can see it (the one in progress, or the next if none is).
+    virtual void key(std::uint8_t character, std::uint8_t code, std::uint64_t observation) = 0;
+    // The game is about to block until a key comes, which may be a long time.
+    virtual void blocking() {}
+};
+
 // Thrown from a host's call to end the program at once with `status` (window closed, script done).
 struct HostStop {
     int status;

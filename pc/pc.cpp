@@ -23,6 +23,7 @@ constexpr std::uint32_t pollrest = 10000;
 
 struct Machine {
     Host* host = nullptr;
+    Recorder* recorder = nullptr;
     unsigned char mode = 3;
     Vga vga;
     Pit pit;
@@ -30,7 +31,9 @@ struct Machine {
     Random random;
     volatile std::uint32_t ticks = 0;
     unsigned pacing = 0;
-    bool polled = false; // kbhit found nothing and no wait has come since
+    bool polled = false;    // kbhit found nothing and no wait has come since
+    std::uint64_t observations = 0;
+    bool observing = false; // inside kbhit or getch
 };
 
 Machine machine;
@@ -45,8 +48,24 @@ std::uint64_t counts()
 {
     const std::uint64_t now = pitcounts(host().now());
     machine.ticks = tickcount(now);
+    if (machine.recorder != nullptr) {
+        machine.recorder->clock(now);
+    }
     return now;
 }
+
+// One call of kbhit or getch, from its start to its decision.
+class Observation {
+public:
+    Observation()
+    {
+        ++machine.observations;
+        machine.observing = true;
+    }
+    ~Observation() { machine.observing = false; }
+    Observation(const Observation&) = delete;
+    Observation& operator=(const Observation&) = delete;
+};
 
 } // namespace
 
@@ -118,6 +137,7 @@ const volatile std::uint32_t* tickcountaddress()
 
 int kbhit()
 {
+    const Observation observation;
     host().poll();
     if (keywaiting(machine.keys)) {
         machine.polled = false;
@@ -133,8 +153,12 @@ int kbhit()
 
 int getch()
 {
+    const Observation observation;
     machine.polled = false;
     if (!keywaiting(machine.keys)) {
+        if (machine.recorder != nullptr) {
+            machine.recorder->blocking();
+        }
         host().waitkey();
     }
     return keyget(machine.keys);
@@ -148,7 +172,11 @@ void idle(std::uint32_t microseconds)
 
 std::int64_t time()
 {
-    return host().calendar();
+    const std::int64_t seconds = host().calendar();
+    if (machine.recorder != nullptr) {
+        machine.recorder->calendar(seconds);
+    }
+    return seconds;
 }
 
 void srand(std::uint16_t seed)
@@ -196,7 +224,13 @@ std::uint64_t changes()
 
 bool presskey(std::uint8_t character, std::uint8_t code)
 {
-    return keyput(machine.keys, character, code);
+    if (!keyput(machine.keys, character, code)) {
+        return false;
+    }
+    if (machine.recorder != nullptr) {
+        machine.recorder->key(character, code, machine.observations + (machine.observing ? 0 : 1));
+    }
+    return true;
 }
 
 bool keybufferfull()
@@ -207,6 +241,16 @@ bool keybufferfull()
 bool keypending()
 {
     return keywaiting(machine.keys);
+}
+
+std::uint64_t observations()
+{
+    return machine.observations;
+}
+
+void record(Recorder* recorder)
+{
+    machine.recorder = recorder;
 }
 
 void pacedrawing(unsigned pixels)

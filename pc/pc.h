@@ -8,6 +8,7 @@
 namespace pc {
 
 class Host;
+class Recorder;
 
 inline constexpr unsigned windowsize = 65536; // the video window at segment A000
 inline constexpr unsigned screenwidth = 320;
@@ -56,6 +57,10 @@ bool presskey(std::uint8_t character, std::uint8_t code);
 bool keybufferfull();
 // Whether the game would find a key to read.
 bool keypending();
+// The keyboard observations the game has begun: each call of kbhit and getch is one.
+std::uint64_t observations();
+// Hands every input the game takes to `recorder` from now on; nullptr stops that.
+void record(Recorder* recorder);
 // After `pixels` changed pixels without the host having had control, the host's drawing() is
 // called; 0 turns that off.
 void pacedrawing(unsigned pixels);

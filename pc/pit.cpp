@@ -8,6 +8,12 @@ std::uint64_t pitcounts(std::uint64_t nanoseconds)
     return nanoseconds / second * pitclock + nanoseconds % second * pitclock / second;
 }
 
+std::uint64_t pitnanoseconds(std::uint64_t counts)
+{
+    constexpr std::uint64_t second = 1000000000;
+    return counts / pitclock * second + (counts % pitclock * second + pitclock - 1) / pitclock;
+}
+
 std::uint32_t tickcount(std::uint64_t counts)
 {
     return static_cast<std::uint32_t>((counts >> 16) % ticksperday);

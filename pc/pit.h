@@ -12,6 +12,8 @@ inline constexpr std::uint32_t ticksperday = 1573040;
 
 // Input-clock counts in `nanoseconds`.
 std::uint64_t pitcounts(std::uint64_t nanoseconds);
+// The first nanosecond at which `counts` have passed: pitcounts(pitnanoseconds(c)) == c.
+std::uint64_t pitnanoseconds(std::uint64_t counts);
 // The BIOS tick count at `counts` since midnight.
 std::uint32_t tickcount(std::uint64_t counts);
 // What channel 0 holds at `counts`: 65,536 down to 1 within each tick, 65,536 showing as 0.

@@ -44,11 +44,16 @@ HeadlessResult HeadlessRun::run(const std::string& script, const std::vector<std
                                 unsigned seconds) const
 {
     put("script.txt", script);
-    const fs::path errorsfile = root / "stderr";
+    std::vector<std::string> words = arguments;
+    words.push_back("script.txt");
+    return runwith(words, seconds);
+}
 
+HeadlessResult HeadlessRun::runwith(const std::vector<std::string>& arguments, unsigned seconds) const
+{
+    const fs::path errorsfile = root / "stderr";
     std::vector<std::string> words = {TUMBLIX_HEADLESS};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    words.push_back("script.txt");
     const pid_t child = spawn(words, {}, work, errorsfile, seconds);
 
     int status = 0;

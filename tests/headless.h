@@ -24,6 +24,8 @@ public:
     // still going after `seconds` is ended by an alarm, so a hanging game fails a test, not the suite.
     HeadlessResult run(const std::string& script, const std::vector<std::string>& arguments = {},
                        unsigned seconds = 120) const;
+    // Runs with `arguments` alone, no script.
+    HeadlessResult runwith(const std::vector<std::string>& arguments, unsigned seconds = 120) const;
 
     bool exists(const std::string& name) const;
     std::vector<unsigned char> bytes(const std::string& name) const;

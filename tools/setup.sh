@@ -3,7 +3,7 @@
 # installs them with apt-get when run as root, otherwise prints the line that would and stops.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev)
+packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev zlib1g-dev libgif-dev)
 if [ "${1:-}" = test ]; then
     packages+=(googletest libgtest-dev xvfb xauth libx11-dev libxtst-dev clang libclang-rt-14-dev llvm time xdotool)
 fi

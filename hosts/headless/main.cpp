@@ -5,15 +5,21 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <string>
 
 #include "hosts/cpu/computer.h"
+#include "hosts/headless/replayrun.h"
 #include "hosts/headless/runner.h"
 #include "hosts/headless/script.h"
+#include "hosts/replay.h"
 
 namespace {
 
-const char usage[] = "usage: tumblix-headless [--time SECONDS] [--cpu 1|2|1,2] [--skill 1-5] SCRIPT\n";
+const char usage[] =
+    "usage: tumblix-headless [--time SECONDS] [--cpu 1|2|1,2] [--skill 1-5] [--record FILE] SCRIPT\n"
+    "       tumblix-headless --replay FILE [--keep FOLDER]\n"
+    "                        [--gif OUT.gif [--from SECONDS] [--to SECONDS] [--scale 1|2|3]] [SCRIPT]\n";
 
 // A directory opens as a file here and then reads as nothing; a pipe could not be read twice.
 bool openscript(const std::string& path, std::ifstream& file)
@@ -26,8 +32,9 @@ bool openscript(const std::string& path, std::ifstream& file)
     return file.is_open();
 }
 
-// Reports every malformed line; true when there is none and the whole script could be read.
-bool checkscript(const std::string& path)
+// Reports every malformed line; true when there is none and the whole script could be read. A
+// replay's script only looks: its keys are the recorded ones.
+bool checkscript(const std::string& path, bool replaying)
 {
     std::ifstream file;
     if (!openscript(path, file)) {
@@ -46,6 +53,10 @@ bool checkscript(const std::string& path)
         if (read == headless::ScriptReader::Read::error) {
             std::cerr << path << ':' << error.line << ": " << error.message << '\n';
             good = false;
+        } else if (replaying && command.kind == headless::Command::Kind::keys) {
+            std::cerr << path << ':' << command.line
+                      << ": a replay brings its own keys; its script takes wait, shot, dump and state\n";
+            good = false;
         }
     }
     if (file.bad()) {
@@ -61,56 +72,154 @@ bool parsetime(const std::string& text, std::int64_t& seconds)
     return !text.empty() && error == std::errc{} && end == text.data() + text.size();
 }
 
+// Seconds with up to three decimals ("12", "1.5"), as milliseconds.
+bool parseseconds(const std::string& text, std::uint64_t& milliseconds)
+{
+    const std::size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+    if (whole.empty() || fraction.size() > 3 || (point != std::string::npos && fraction.empty())) {
+        return false;
+    }
+    fraction.resize(3, '0');
+    std::uint64_t seconds = 0;
+    std::uint64_t thousandths = 0;
+    const auto [wholeend, wholeerror] = std::from_chars(whole.data(), whole.data() + whole.size(), seconds);
+    const auto [fractionend, fractionerror] = std::from_chars(fraction.data(), fraction.data() + 3, thousandths);
+    if (wholeerror != std::errc{} || wholeend != whole.data() + whole.size() || fractionerror != std::errc{} ||
+        fractionend != fraction.data() + 3 || seconds > 100'000'000) {
+        return false;
+    }
+    milliseconds = seconds * 1000 + thousandths;
+    return true;
+}
+
+struct Options {
+    std::int64_t calendar = 0;
+    bool timegiven = false;
+    cpu::Options computer;
+    bool computergiven = false;
+    std::string script;
+    std::string record;
+    headless::ReplayOptions replay;
+    bool framinggiven = false; // --from, --to or --scale
+};
+
+// False, having said why, when the arguments make no run.
+bool parseoptions(int argc, char** argv, Options& options)
+{
+    const auto fail = [](const std::string& message) {
+        if (!message.empty()) {
+            std::cerr << "tumblix-headless: " << message << '\n';
+        }
+        std::cerr << usage;
+        return false;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool hasvalue = i + 1 < argc;
+        const std::string value = hasvalue ? argv[i + 1] : "";
+        if (argument == "--time") {
+            if (!hasvalue || !parsetime(value, options.calendar)) {
+                return fail("--time needs a whole number of seconds since 1970");
+            }
+            options.timegiven = true;
+        } else if (argument == "--cpu" || argument == "--skill") {
+            std::string error = argument + " needs a value";
+            const bool parsed = hasvalue && (argument == "--cpu" ? cpu::parseplayers(value, options.computer, error)
+                                                                 : cpu::parseskill(value, options.computer, error));
+            if (!parsed) {
+                return fail(error);
+            }
+            options.computergiven = true;
+        } else if (argument == "--record" || argument == "--replay" || argument == "--keep" || argument == "--gif") {
+            if (!hasvalue || value.empty()) {
+                return fail(argument + " needs a file name");
+            }
+            (argument == "--record"   ? options.record
+             : argument == "--replay" ? options.replay.replay
+             : argument == "--keep"   ? options.replay.keep
+                                      : options.replay.gif) = value;
+        } else if (argument == "--from" || argument == "--to") {
+            if (!hasvalue || !parseseconds(value, argument == "--from" ? options.replay.from : options.replay.to)) {
+                return fail(argument + " needs a number of seconds into the run, such as 12 or 1.5");
+            }
+            options.framinggiven = true;
+        } else if (argument == "--scale") {
+            if (value != "1" && value != "2" && value != "3") {
+                return fail("--scale takes 1, 2 or 3");
+            }
+            options.replay.scale = value[0] - '0';
+            options.framinggiven = true;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            return fail("unknown option " + argument);
+        } else if (!options.script.empty()) {
+            return fail("one script only");
+        } else {
+            options.script = argument;
+            continue;
+        }
+        ++i;
+    }
+    const headless::ReplayOptions& replay = options.replay;
+    if (replay.replay.empty()) {
+        if (!replay.keep.empty() || !replay.gif.empty()) {
+            return fail(std::string(replay.keep.empty() ? "--gif" : "--keep") + " goes with --replay");
+        }
+        if (options.script.empty()) {
+            return fail("");
+        }
+    } else if (!options.record.empty() || options.timegiven || options.computergiven) {
+        return fail(std::string(options.timegiven       ? "--time"
+                                : options.computergiven ? "--cpu"
+                                                        : "--record") +
+                    " does not go with --replay: a replay brings its own time and inputs");
+    }
+    if (replay.gif.empty() && options.framinggiven) {
+        return fail("--from, --to and --scale go with --gif");
+    }
+    if (replay.to <= replay.from) {
+        return fail("--to must come after --from");
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::int64_t calendar = 0;
-    cpu::Options computer;
-    std::string scriptname;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--time") {
-            if (i + 1 == argc || !parsetime(argv[i + 1], calendar)) {
-                std::cerr << "tumblix-headless: --time needs a whole number of seconds since 1970\n" << usage;
-                return 2;
-            }
-            ++i;
-        } else if (argument == "--cpu" || argument == "--skill") {
-            std::string error = argument + " needs a value";
-            const bool parsed = i + 1 < argc && (argument == "--cpu" ? cpu::parseplayers(argv[i + 1], computer, error)
-                                                                     : cpu::parseskill(argv[i + 1], computer, error));
-            if (!parsed) {
-                std::cerr << "tumblix-headless: " << error << '\n' << usage;
-                return 2;
-            }
-            ++i;
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            std::cerr << "tumblix-headless: unknown option " << argument << '\n' << usage;
-            return 2;
-        } else if (!scriptname.empty()) {
-            std::cerr << "tumblix-headless: one script only\n" << usage;
-            return 2;
-        } else {
-            scriptname = argument;
-        }
-    }
-    if (scriptname.empty()) {
-        std::cerr << usage;
+    Options options;
+    if (!parseoptions(argc, argv, options)) {
         return 2;
     }
+    const std::string& scriptname = options.script;
+    const bool replaying = !options.replay.replay.empty();
 
     // Read through once to report every mistake before the game starts; then again as the run goes.
-    if (!checkscript(scriptname)) {
-        return 2;
-    }
     std::ifstream script;
-    if (!openscript(scriptname, script)) {
-        std::cerr << "tumblix-headless: cannot read " << scriptname << '\n';
-        return 2;
+    if (!scriptname.empty()) {
+        if (!checkscript(scriptname, replaying)) {
+            return 2;
+        }
+        if (!openscript(scriptname, script)) {
+            std::cerr << "tumblix-headless: cannot read " << scriptname << '\n';
+            return 2;
+        }
     }
-    headless::RunOptions options;
-    options.calendar = calendar;
-    options.computer = computer;
-    return headless::runscript(script, scriptname, options);
+    if (replaying) {
+        return headless::replayrun(scriptname.empty() ? nullptr : &script, scriptname, options.replay);
+    }
+
+    replay::Recorder recorder("tumblix-headless");
+    headless::RunOptions run;
+    run.calendar = options.calendar;
+    run.computer = options.computer;
+    if (!options.record.empty()) {
+        if (std::string error; !recorder.create(options.record, error)) {
+            std::cerr << "tumblix-headless: " << error << '\n';
+            return 1;
+        }
+        run.recorder = &recorder;
+    }
+    return headless::runscript(script, scriptname, run);
 }

@@ -7,6 +7,7 @@
 #include "hosts/headless/script.h"
 #include "hosts/headless/state.h"
 #include "hosts/png.h"
+#include "hosts/replay.h"
 #include "hosts/virtualhost.h"
 #include "pc/host.h"
 #include "pc/pc.h"
@@ -80,32 +81,12 @@ protected:
 private:
     void run(const Command& command)
     {
-        unsigned char picture[pc::picturesize];
         const std::string& file = options.everyfile.empty() ? command.file : options.everyfile;
-        bool written = true;
-        switch (command.kind) {
-        case Command::Kind::keys:
+        if (command.kind == Command::Kind::keys) {
             for (const Key& key : command.keys) {
                 queuekey(key.character, key.code);
             }
-            break;
-        case Command::Kind::shot:
-            pc::shown(picture);
-            written = pc::writepng(file, picture);
-            break;
-        case Command::Kind::dump:
-            pc::shown(picture);
-            written = writefile(file, reinterpret_cast<const char*>(picture), sizeof picture);
-            break;
-        case Command::Kind::state: {
-            const std::string json = statejson();
-            written = writefile(file, json.data(), json.size());
-            break;
-        }
-        case Command::Kind::wait:
-            break;
-        }
-        if (!written) {
+        } else if (!capture(command, file)) {
             std::cerr << name << ':' << command.line << ": cannot write " << file << '\n';
             failed = true;
         }
@@ -120,6 +101,27 @@ private:
 
 } // namespace
 
+bool capture(const Command& command, const std::string& file)
+{
+    unsigned char picture[pc::picturesize];
+    switch (command.kind) {
+    case Command::Kind::shot:
+        pc::shown(picture);
+        return pc::writepng(file, picture);
+    case Command::Kind::dump:
+        pc::shown(picture);
+        return writefile(file, reinterpret_cast<const char*>(picture), sizeof picture);
+    case Command::Kind::state: {
+        const std::string json = statejson();
+        return writefile(file, json.data(), json.size());
+    }
+    case Command::Kind::keys:
+    case Command::Kind::wait:
+        break;
+    }
+    return true;
+}
+
 int runscript(std::istream& script, const std::string& name, const RunOptions& options)
 {
     ScriptHost host(script, name, options);
@@ -128,11 +130,19 @@ int runscript(std::istream& script, const std::string& name, const RunOptions& o
         host.setcomputer(&players);
     }
     pc::attach(&host);
+    if (options.recorder != nullptr) {
+        options.recorder->start(host);
+        pc::record(options.recorder);
+    }
     int status = 0;
     try {
         status = gamemain();
     } catch (const pc::HostStop& stop) {
         status = stop.status;
+    }
+    if (options.recorder != nullptr) {
+        pc::record(nullptr);
+        options.recorder->finish();
     }
     pc::attach(nullptr);
     if (status == 0 && host.writefailed()) {

@@ -1,0 +1,174 @@
+#include "hosts/headless/replayrun.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+
+#include "game/main.h"
+#include "hosts/gif.h"
+#include "hosts/headless/runner.h"
+#include "hosts/headless/script.h"
+#include "hosts/replay.h"
+#include "pc/host.h"
+#include "pc/pc.h"
+#include "pc/pit.h"
+
+namespace headless {
+
+namespace {
+
+constexpr std::uint64_t millisecond = 1'000'000;
+constexpr std::uint64_t never = std::numeric_limits<std::uint64_t>::max();
+
+// What surrounds a headless replay: the script's waits and pictures, and the GIF, on the run's clock.
+class ScriptStage : public replay::Stage {
+public:
+    ScriptStage(std::uint64_t begin, std::istream* script, const std::string& name, gif::Animation* animation)
+        : current(begin), deadline(begin), name(name), animation(animation)
+    {
+        if (script != nullptr) {
+            reader = std::make_unique<ScriptReader>(*script);
+        }
+        std::error_code error;
+        here = std::filesystem::current_path(error);
+    }
+
+    void reach(std::uint64_t time) override
+    {
+        current = time;
+        if (animation != nullptr) {
+            animation->observe(time);
+        }
+        runcommands(false);
+    }
+
+    void poll() override { runcommands(false); }
+
+    // The run is over: the rest of the script sees how it ended.
+    void end() { runcommands(true); }
+
+    int status() const { return result; }
+
+private:
+    void runcommands(bool all)
+    {
+        while (reader && result != 2 && (all || deadline <= current)) {
+            Command command;
+            ScriptError error;
+            const ScriptReader::Read read = reader->next(command, error);
+            if (read == ScriptReader::Read::end) {
+                reader.reset();
+                return;
+            }
+            if (read == ScriptReader::Read::error || command.kind == Command::Kind::keys) {
+                std::cerr << name << ':' << (read == ScriptReader::Read::error ? error.line : command.line) << ": "
+                          << (read == ScriptReader::Read::error ? error.message : "a replay brings its own keys")
+                          << '\n';
+                result = 2;
+                return;
+            }
+            if (command.kind == Command::Kind::wait) {
+                deadline += pc::pitcounts(command.milliseconds * millisecond);
+                continue;
+            }
+            // The replay runs in a folder of its own; its pictures belong where the script is run.
+            const std::string file = (here / command.file).string();
+            if (!capture(command, file)) {
+                std::cerr << name << ':' << command.line << ": cannot write " << file << '\n';
+                result = 1;
+            }
+        }
+    }
+
+    std::uint64_t current;
+    std::uint64_t deadline;
+    std::unique_ptr<ScriptReader> reader;
+    const std::string& name;
+    std::filesystem::path here;
+    gif::Animation* animation;
+    int result = 0;
+};
+
+bool readreplay(const std::string& path, replay::Recording& recording, std::string& note)
+{
+    std::error_code error;
+    std::ifstream file;
+    if (std::filesystem::is_regular_file(path, error)) {
+        file.open(path, std::ios::binary);
+    }
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (!file.is_open() || file.bad()) {
+        std::cerr << "tumblix-headless: cannot read " << path << '\n';
+        return false;
+    }
+    std::string problem;
+    if (!replay::read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), recording, problem, note)) {
+        std::cerr << "tumblix-headless: " << path << ": " << problem << '\n';
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int replayrun(std::istream* script, const std::string& name, const ReplayOptions& options)
+{
+    replay::Recording recording;
+    std::string note;
+    if (!readreplay(options.replay, recording, note)) {
+        return 1;
+    }
+    const auto at = [&](std::uint64_t milliseconds) {
+        return milliseconds == never ? never : recording.begin + pc::pitcounts(milliseconds * millisecond);
+    };
+    std::unique_ptr<gif::Animation> animation;
+    if (!options.gif.empty()) {
+        std::error_code error;
+        animation = std::make_unique<gif::Animation>(std::filesystem::absolute(options.gif, error).string(),
+                                                     at(options.from), at(options.to), options.scale);
+    }
+    ScriptStage stage(recording.begin, script, name, animation.get());
+
+    replay::ReplayFolder folder(recording, options.keep);
+    if (!folder.ready()) {
+        std::cerr << "tumblix-headless: " << folder.error << '\n';
+        return 1;
+    }
+    replay::Replayer host(recording, stage, 0);
+    pc::attach(&host);
+    try {
+        gamemain();
+        host.returned();
+    } catch (const pc::HostStop&) {
+    }
+    pc::attach(nullptr);
+    pc::pacedrawing(0);
+    stage.end();
+
+    const std::string& path = options.replay;
+    if (host.outcome() == replay::Replayer::Outcome::diverged) {
+        std::cerr << "tumblix-headless: " << path << ": the replay differs from the recording " << host.message()
+                  << '\n';
+        return 1;
+    }
+    if (host.outcome() == replay::Replayer::Outcome::cutshort) {
+        std::cerr << "tumblix-headless: " << path << ": the recording stops at " << host.message()
+                  << " s without its end, as one cut short does" << (note.empty() ? "" : " (" + note + ")")
+                  << "; replayed that far\n";
+    }
+    if (stage.status() != 0) {
+        return stage.status();
+    }
+    if (animation) {
+        std::string error;
+        if (!animation->finish(host.time(), error)) {
+            std::cerr << "tumblix-headless: " << error << '\n';
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace headless
