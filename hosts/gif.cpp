@@ -15,6 +15,12 @@ namespace {
 constexpr unsigned longestdelay = 65535; // what a frame's delay field holds, in hundredths
 constexpr std::uint64_t grid = 2;
 
+int put(GifFileType* gif, const GifByteType* bytes, int length)
+{
+    auto* file = static_cast<std::FILE*>(gif->UserData);
+    return static_cast<int>(std::fwrite(bytes, 1, static_cast<std::size_t>(length), file));
+}
+
 } // namespace
 
 Animation::Animation(std::string path, std::uint64_t from, std::uint64_t to, int scale)
@@ -58,8 +64,9 @@ void Animation::observe(std::uint64_t time)
 
 bool Animation::open()
 {
+    out = std::fopen(temporary.c_str(), "wb");
     int error = 0;
-    file = EGifOpenFileName(temporary.c_str(), false, &error);
+    file = out != nullptr ? EGifOpen(out, put, &error) : nullptr;
     if (file == nullptr) {
         return false;
     }
@@ -171,8 +178,10 @@ bool Animation::finish(std::uint64_t time, std::string& error)
     emit(std::max(end > pendingstart ? end - pendingstart : 0, grid));
     done = true;
     int status = 0;
-    const bool closed = file != nullptr && EGifCloseFile(file, &status) == GIF_OK;
+    bool closed = file != nullptr && EGifCloseFile(file, &status) == GIF_OK;
     file = nullptr;
+    closed = out != nullptr && std::fclose(out) == 0 && closed;
+    out = nullptr;
     if (failed || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
         error = "cannot write " + path;
         std::remove(temporary.c_str());
@@ -188,6 +197,10 @@ void Animation::abandon()
         int status = 0;
         EGifCloseFile(file, &status);
         file = nullptr;
+    }
+    if (out != nullptr) {
+        std::fclose(out);
+        out = nullptr;
         std::remove(temporary.c_str());
     }
 }

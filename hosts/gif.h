@@ -3,7 +3,7 @@
 // shown for as long as the run showed it, in the standard palette, with sharp pixels.
 
 #include <cstdint>
-#include <memory>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -44,6 +44,7 @@ private:
     std::uint64_t from;
     std::uint64_t to;
     int scale;
+    std::FILE* out = nullptr;
     GifFileType* file = nullptr;
     bool failed = false;
     bool done = false;

@@ -244,3 +244,123 @@ TEST(Recording, NeverOverwritesAFileNorFollowsALinkInItsPlace)
 }
 
 } // namespace
+
+namespace {
+
+struct Frame {
+    int left, top, width, height;
+    int delay; // hundredths of a second
+    std::vector<unsigned char> pixels;
+};
+
+struct Animation {
+    int width = 0;
+    int height = 0;
+    std::vector<Frame> frames;
+    std::vector<unsigned char> palette; // 256 x RGB
+};
+
+Animation readgif(const fs::path& path)
+{
+    Animation animation;
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (gif == nullptr) {
+        ADD_FAILURE() << "cannot open " << path;
+        return animation;
+    }
+    if (DGifSlurp(gif) != GIF_OK) {
+        ADD_FAILURE() << "cannot read " << path;
+        DGifCloseFile(gif, &error);
+        return animation;
+    }
+    animation.width = gif->SWidth;
+    animation.height = gif->SHeight;
+    if (gif->SColorMap != nullptr) {
+        for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
+            const GifColorType c = gif->SColorMap->Colors[i];
+            animation.palette.insert(animation.palette.end(), {c.Red, c.Green, c.Blue});
+        }
+    }
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& image = gif->SavedImages[i];
+        GraphicsControlBlock control{};
+        DGifSavedExtensionToGCB(gif, i, &control);
+        const GifImageDesc& d = image.ImageDesc;
+        animation.frames.push_back({d.Left,
+                                    d.Top,
+                                    d.Width,
+                                    d.Height,
+                                    control.DelayTime,
+                                    {image.RasterBits, image.RasterBits + d.Width * d.Height}});
+    }
+    DGifCloseFile(gif, &error);
+    return animation;
+}
+
+// The menu: the highlight down twice and up once, half a second apart, from one second in.
+const char menumoves[] = "wait 1000\nkey Down\nwait 500\nkey Down\nwait 500\nkey Up\nwait 1000\n";
+
+TEST(ReplayGif, FramesComeWhenThePictureChangesWithTheirRealDelays)
+{
+    const HeadlessRun run;
+    ASSERT_EQ(run.run(menumoves, {"--record", "menu.replay"}).status, 0);
+    // The first frame is the picture at half a second, as a shot then shows it.
+    const HeadlessResult result = run.run(
+        "wait 500\ndump first.raw\n", {"--replay", "menu.replay", "--gif", "menu.gif", "--from", "0.5", "--to", "2.5"});
+    ASSERT_EQ(result.status, 0) << result.errors;
+    const Animation gif = readgif(run.directory() / "menu.gif");
+    EXPECT_EQ(gif.width, 320);
+    EXPECT_EQ(gif.height, 200);
+    ASSERT_EQ(gif.frames.size(), 4u);
+    std::vector<int> delays;
+    for (const Frame& frame : gif.frames) {
+        delays.push_back(frame.delay);
+    }
+    EXPECT_EQ(delays, (std::vector<int>{50, 50, 50, 50}));
+    const Frame& first = gif.frames[0];
+    EXPECT_EQ(first.left, 0);
+    EXPECT_EQ(first.width, 320);
+    EXPECT_EQ(first.height, 200);
+    EXPECT_EQ(first.pixels, run.bytes("first.raw"));
+    // Later frames hold only what moved: the highlight band of the menu.
+    EXPECT_LT(gif.frames[1].height, 20);
+    // The palette is the game's: index 25 is the highlight grey, 15 white.
+    ASSERT_EQ(gif.palette.size(), 768u);
+    EXPECT_EQ(std::vector<unsigned char>(gif.palette.begin() + 3 * 15, gif.palette.begin() + 3 * 16),
+              (std::vector<unsigned char>{255, 255, 255}));
+    EXPECT_EQ(gif.palette[3 * 25], 130);
+}
+
+TEST(ReplayGif, ScaledFramesRepeatEachPixelAndTheWholeRunIsTheDefault)
+{
+    const HeadlessRun run;
+    ASSERT_EQ(run.run(menumoves, {"--record", "menu.replay"}).status, 0);
+    ASSERT_EQ(run.run("dump first.raw\n", {"--replay", "menu.replay", "--gif", "menu.gif", "--scale", "3"}).status, 0);
+    const Animation gif = readgif(run.directory() / "menu.gif");
+    EXPECT_EQ(gif.width, 960);
+    EXPECT_EQ(gif.height, 600);
+    ASSERT_EQ(gif.frames.size(), 4u);
+    int total = 0;
+    for (const Frame& frame : gif.frames) {
+        total += frame.delay;
+    }
+    EXPECT_EQ(total, 300) << "three seconds of run, however they are cut into frames";
+    const std::vector<unsigned char> first = run.bytes("first.raw");
+    const Frame& frame = gif.frames[0];
+    ASSERT_EQ(frame.pixels.size(), 960u * 600u);
+    for (int y = 0; y < 600; y += 7) {
+        for (int x = 0; x < 960; x += 5) {
+            ASSERT_EQ(frame.pixels[static_cast<std::size_t>(y) * 960 + x], first[(y / 3) * 320 + x / 3])
+                << x << ", " << y;
+        }
+    }
+    // A GIF that would begin after the run is over is not written.
+    const HeadlessResult late = run.runwith({"--replay", "menu.replay", "--gif", "late.gif", "--from", "60"});
+    EXPECT_EQ(late.status, 1);
+    EXPECT_EQ(late.errors, "tumblix-headless: the run is over before the GIF would begin\n");
+    EXPECT_FALSE(run.exists("late.gif"));
+    EXPECT_FALSE(run.exists("late.gif.tmp"));
+}
+
+} // namespace
