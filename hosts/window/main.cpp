@@ -1,48 +1,209 @@
-// The program people play: the game in a window.
+// The program people play: the game in a window; with --record it also writes a replay of the run,
+// with --replay it shows one.
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "game/main.h"
 #include "hosts/cpu/computer.h"
+#include "hosts/replay.h"
 #include "hosts/window/quitsignals.h"
 #include "hosts/window/window.h"
 #include "pc/host.h"
 #include "pc/pc.h"
+#include "pc/pit.h"
 
 namespace {
 
 // The transition draws about 130,000 pixels without a pause; a present every this many pixels
 // spreads it over some thirty refreshes, about half a second.
 constexpr unsigned pixelsperpresent = 4400;
+// Held Right plays a replay this many times as fast.
+constexpr std::uint64_t fastforward = 8;
+// While paused, or far from the next moment of the run, the window is looked at this often.
+constexpr auto longestwait = std::chrono::milliseconds(50);
 
-const char usage[] = "usage: tumblix [--cpu 1|2|1,2] [--skill 1-5]\n";
+const char usage[] = "usage: tumblix [--cpu 1|2|1,2] [--skill 1-5] [--record FILE]\n"
+                     "       tumblix --replay FILE\n";
 
-int run(int wakefd, const cpu::Options& options)
+int play(int wakefd, const cpu::Options& options, replay::Recorder* recorder)
 {
     // Seeded from the calendar time, as the game's own generator is.
     cpu::Computer computer(options, static_cast<std::int64_t>(std::time(nullptr)));
     sdl::WindowHost host(wakefd, options.any() ? &computer : nullptr);
     pc::attach(&host);
     pc::pacedrawing(pixelsperpresent);
+    if (recorder != nullptr) {
+        recorder->start(host);
+        pc::record(recorder);
+    }
     int status = 0;
     try {
         status = gamemain();
     } catch (const pc::HostStop& stop) {
         status = stop.status;
     }
+    if (recorder != nullptr) {
+        pc::record(nullptr);
+        recorder->finish();
+    }
     pc::pacedrawing(0);
     pc::attach(nullptr);
     return status;
 }
 
-// False, having said why, for options it does not know or values it cannot take.
-bool parse(int argc, char** argv, cpu::Options& options)
+// A replay in the window, in real time: Space pauses, Right held runs it fast, Escape ends it.
+class WindowStage : public replay::Stage {
+public:
+    explicit WindowStage(sdl::WindowHost& window, std::uint64_t begin) : window(window), anchorrun(begin)
+    {
+        window.divertkeys([this](SDL_Keycode key, bool pressed, bool repeated) { this->key(key, pressed, repeated); });
+    }
+
+    void reach(std::uint64_t time) override
+    {
+        for (;;) {
+            if (stopped) {
+                throw pc::HostStop{0};
+            }
+            const auto now = sdl::Clock::now();
+            const std::uint64_t position = at(now);
+            if (!paused && position >= time) {
+                return;
+            }
+            std::chrono::nanoseconds wait = longestwait;
+            if (!paused) {
+                const auto left = std::chrono::nanoseconds(pc::pitnanoseconds((time - position) / speed()));
+                wait = std::min<std::chrono::nanoseconds>(left, longestwait);
+            }
+            window.idle(static_cast<std::uint32_t>(
+                std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::microseconds>(wait).count())));
+        }
+    }
+
+    void poll() override
+    {
+        window.poll();
+        if (stopped) {
+            throw pc::HostStop{0};
+        }
+    }
+
+    void drawing() override { window.drawing(); }
+    void displaymoved() override { window.displaymoved(); }
+    void modeset(int mode) override { window.modeset(mode); }
+
+private:
+    std::uint64_t speed() const { return fast ? fastforward : 1; }
+
+    // Where the run is at `now` of the wall clock.
+    std::uint64_t at(sdl::Clock::time_point now) const
+    {
+        if (paused) {
+            return anchorrun;
+        }
+        const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(now - anchorwall).count();
+        return anchorrun + pc::pitcounts(static_cast<std::uint64_t>(std::max<std::int64_t>(since, 0))) * speed();
+    }
+
+    // The run goes on from where it is, at its new pace.
+    void reanchor()
+    {
+        const auto now = sdl::Clock::now();
+        anchorrun = at(now);
+        anchorwall = now;
+    }
+
+    void key(SDL_Keycode key, bool pressed, bool repeated)
+    {
+        if (key == SDLK_ESCAPE && pressed) {
+            stopped = true;
+        } else if (key == SDLK_SPACE && pressed && !repeated) {
+            reanchor();
+            paused = !paused;
+        } else if (key == SDLK_RIGHT && pressed != fast) {
+            reanchor();
+            fast = pressed;
+        }
+    }
+
+    sdl::WindowHost& window;
+    sdl::Clock::time_point anchorwall = sdl::Clock::now();
+    std::uint64_t anchorrun;
+    bool paused = false;
+    bool fast = false;
+    bool stopped = false;
+};
+
+int watch(int wakefd, const std::string& path, const replay::Recording& recording, const std::string& note)
 {
+    std::error_code ignored;
+    const std::filesystem::path here = std::filesystem::current_path(ignored);
+    replay::ReplayFolder folder(recording, "");
+    if (!folder.ready()) {
+        std::fprintf(stderr, "tumblix: %s\n", folder.error.c_str());
+        return 1;
+    }
+    sdl::WindowHost window(wakefd, nullptr);
+    window.screenshotsin(here);
+    WindowStage stage(window, recording.begin);
+    pc::pacedrawing(pixelsperpresent);
+    replay::Replayer host(recording, stage, pixelsperpresent);
+    pc::attach(&host);
+    int status = 0;
+    try {
+        gamemain();
+        host.returned();
+    } catch (const pc::HostStop& stop) {
+        status = stop.status;
+    }
+    pc::pacedrawing(0);
+    pc::attach(nullptr);
+    if (host.outcome() == replay::Replayer::Outcome::diverged) {
+        std::fprintf(stderr, "tumblix: %s: the replay differs from the recording %s\n", path.c_str(),
+                     host.message().c_str());
+        return 1;
+    }
+    if (host.outcome() == replay::Replayer::Outcome::cutshort) {
+        std::fprintf(stderr, "tumblix: %s: the recording stops at %s s without its end, as one cut short does%s\n",
+                     path.c_str(), host.message().c_str(), note.empty() ? "" : (" (" + note + ")").c_str());
+    }
+    return status == 1 ? 1 : 0;
+}
+
+bool readreplay(const std::string& path, replay::Recording& recording, std::string& note)
+{
+    std::error_code error;
+    std::ifstream file(path, std::ios::binary);
+    if (!std::filesystem::is_regular_file(path, error) || !file) {
+        std::fprintf(stderr, "tumblix: cannot read %s\n", path.c_str());
+        return false;
+    }
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string problem;
+    if (file.bad() ||
+        !replay::read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), recording, problem, note)) {
+        std::fprintf(stderr, "tumblix: %s: %s\n", path.c_str(), file.bad() ? "cannot be read" : problem.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// False, having said why, for options it does not know or values it cannot take.
+bool parse(int argc, char** argv, cpu::Options& options, std::string& record, std::string& replayfile)
+{
+    bool computer = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         std::string error;
@@ -50,13 +211,24 @@ bool parse(int argc, char** argv, cpu::Options& options)
             error = argument + " needs a value";
             if (i + 1 < argc && (argument == "--cpu" ? cpu::parseplayers(argv[i + 1], options, error)
                                                      : cpu::parseskill(argv[i + 1], options, error))) {
+                computer = true;
                 ++i;
+                continue;
+            }
+        } else if (argument == "--record" || argument == "--replay") {
+            error = argument + " needs a file name";
+            if (i + 1 < argc && argv[i + 1][0] != '\0') {
+                (argument == "--record" ? record : replayfile) = argv[++i];
                 continue;
             }
         } else {
             error = "unknown argument " + argument;
         }
         std::fprintf(stderr, "tumblix: %s\n%s", error.c_str(), usage);
+        return false;
+    }
+    if (!replayfile.empty() && (computer || !record.empty())) {
+        std::fprintf(stderr, "tumblix: a replay brings its own players and is not recorded again\n%s", usage);
         return false;
     }
     return true;
@@ -67,16 +239,33 @@ bool parse(int argc, char** argv, cpu::Options& options)
 int main(int argc, char* argv[])
 {
     cpu::Options options;
-    if (!parse(argc, argv, options)) {
+    std::string record;
+    std::string replayfile;
+    if (!parse(argc, argv, options, record, replayfile)) {
         return 2;
+    }
+
+    replay::Recording recording;
+    std::string note;
+    if (!replayfile.empty() && !readreplay(replayfile, recording, note)) {
+        return 1;
     }
     int status = 1;
     {
         const sdl::QuitSignals signals;
         if (std::string error; !sdl::startvideo(error)) {
             std::fprintf(stderr, "tumblix: no display to open a window on (SDL: %s)\n", error.c_str());
+        } else if (!replayfile.empty()) {
+            status = watch(signals.wakefd(), replayfile, recording, note);
+        } else if (!record.empty()) {
+            replay::Recorder recorder("tumblix");
+            if (std::string problem; !recorder.create(record, problem)) {
+                std::fprintf(stderr, "tumblix: %s\n", problem.c_str());
+            } else {
+                status = play(signals.wakefd(), options, &recorder);
+            }
         } else {
-            status = run(signals.wakefd(), options);
+            status = play(signals.wakefd(), options, nullptr);
         }
     }
     SDL_Quit();

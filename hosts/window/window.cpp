@@ -152,14 +152,14 @@ std::uint8_t controlcharacter(SDL_Keycode sym)
     }
 }
 
-std::string screenshotname()
+std::string screenshotname(const std::filesystem::path& folder)
 {
     const std::tm local = localcalendar(std::time(nullptr));
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "tumblix-%Y%m%d-%H%M%S", &local);
     std::string name = std::string(stamp) + ".png";
     std::error_code error;
-    for (int copy = 2; std::filesystem::exists(name, error); ++copy) {
+    for (int copy = 2; std::filesystem::exists(folder / name, error); ++copy) {
         name = std::string(stamp) + "-" + std::to_string(copy) + ".png";
     }
     return name;
@@ -451,7 +451,15 @@ void WindowHost::handle(const SDL_Event& event)
     case SDL_KEYDOWN:
         handlekey(event.key.keysym, event.key.repeat != 0);
         break;
+    case SDL_KEYUP:
+        if (diverted) {
+            diverted(event.key.keysym.sym, false, false);
+        }
+        break;
     case SDL_TEXTINPUT:
+        if (diverted) {
+            break;
+        }
         for (const char* text = event.text.text; *text != '\0'; ++text) {
             const auto character = static_cast<unsigned char>(*text);
             if (character >= 32 && character <= 126) {
@@ -498,6 +506,10 @@ void WindowHost::handlekey(const SDL_Keysym& keysym, bool repeat)
         }
         return;
     }
+    if (diverted) {
+        diverted(keysym.sym, true, repeat);
+        return;
+    }
     // A full buffer loses the key, as the PC did.
     if (const std::uint8_t character = controlcharacter(keysym.sym); character != 0) {
         pc::presskey(character, 0);
@@ -521,7 +533,7 @@ void WindowHost::screenshot()
 {
     unsigned char shot[pc::picturesize];
     pc::shown(shot);
-    const std::string name = screenshotname();
+    const std::string name = (screenshots / screenshotname(screenshots)).string();
     if (!pc::writepng(name, shot)) {
         std::fprintf(stderr, "tumblix: could not write the screenshot %s\n", name.c_str());
     }

@@ -8,6 +8,8 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,13 @@ public:
     void modeset(int mode) override;
     void drawing() override;
     void displaymoved() override;
+
+    // Keys go to `handler` (key, pressed, repeated) instead of the game, which then hears none.
+    // PrintScreen and Alt+Enter stay the window's.
+    using KeyHandler = std::function<void(SDL_Keycode, bool, bool)>;
+    void divertkeys(KeyHandler handler) { diverted = std::move(handler); }
+    // Where PrintScreen saves its pictures; the working folder unless set.
+    void screenshotsin(std::filesystem::path folder) { screenshots = std::move(folder); }
 
 private:
     void openwindow();
@@ -85,6 +94,8 @@ private:
     Scaler scaler;
     bool fullscreen = false;
     bool quitting = false;
+    KeyHandler diverted;
+    std::filesystem::path screenshots;
     EventWait events;
     // Events may be waiting that no pump has taken: the connection woke a wait, or drawing talked
     // to the display and may have read some on the way.
