@@ -5,10 +5,11 @@ tumblix_test(scalertest SOURCES scalertest.cpp ${CMAKE_SOURCE_DIR}/hosts/window/
 # read back with Xlib. Its cases share one display and its keyboard focus, so they never run at once.
 if(TUMBLIX_WINDOW)
   find_package(X11 REQUIRED)
-  add_executable(window_test window_test.cpp spawn.cpp)
+  add_executable(window_test window_test.cpp spawn.cpp autoplay.cpp)
   target_include_directories(window_test PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(window_test PRIVATE X11::X11 X11::Xtst GTest::gtest_main)
-  target_compile_definitions(window_test PRIVATE TUMBLIX_WINDOW_PROGRAM="$<TARGET_FILE:tumblix>")
-  add_dependencies(window_test tumblix)
+  target_link_libraries(window_test PRIVATE replayfile X11::X11 X11::Xtst GTest::gtest_main)
+  target_compile_definitions(window_test PRIVATE TUMBLIX_WINDOW_PROGRAM="$<TARGET_FILE:tumblix>"
+                                                 TUMBLIX_HEADLESS_PROGRAM="$<TARGET_FILE:tumblix-headless>")
+  add_dependencies(window_test tumblix tumblix-headless)
   gtest_discover_tests(window_test DISCOVERY_TIMEOUT 30 PROPERTIES RESOURCE_LOCK xdisplay)
 endif()

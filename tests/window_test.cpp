@@ -29,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/replayfile.h"
+#include "tests/autoplay.h"
 #include "tests/spawn.h"
 
 extern char** environ;
@@ -776,4 +778,103 @@ TEST_F(WindowTest, ComputerPlaysPlayerTwoWhilePlayerOnesKeysMovePlayerOne)
     };
     EXPECT_TRUE(waitfor(computerplayed, 10s))
         << "the computer's pieces land in player 2's well; there are " << wellcells(last, left).size() << " cells";
+}
+
+namespace {
+
+// The recording as far as it is written; the run's calendar reading is in it once the menu waits.
+std::optional<replay::Recording> recordingsofar(const fs::path& path)
+{
+    const std::string bytes = readall(path);
+    replay::Recording recording;
+    std::string error;
+    std::string note;
+    if (!replay::read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), recording, error, note) ||
+        recording.calendar.empty()) {
+        return std::nullopt;
+    }
+    return recording;
+}
+
+// Runs the headless runner with `words` in `folder`: its exit status, and what it said.
+std::pair<int, std::string> runheadless(const std::vector<std::string>& words, const fs::path& folder)
+{
+    const fs::path errors = folder / "headless.stderr";
+    std::vector<std::string> command = {TUMBLIX_HEADLESS_PROGRAM};
+    command.insert(command.end(), words.begin(), words.end());
+    const pid_t child = spawn(command, {}, folder, errors, longestrun);
+    int raw = 0;
+    waitpid(child, &raw, 0);
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), readall(errors)};
+}
+
+} // namespace
+
+// A game played with real keys in the real window, replayed by the headless runner: every
+// checkpoint matches and the high-score table comes out byte for byte as the window's run left it.
+TEST_F(WindowTest, GamePlayedInTheWindowAndRecordedReplaysHeadlessExactly)
+{
+    start({"--record", "game.replay"});
+    const fs::path file = program->directory() / "game.replay";
+    std::optional<replay::Recording> sofar;
+    for (auto deadline = Clock::now() + pictureshows; !sofar && Clock::now() < deadline;) {
+        std::this_thread::sleep_for(50ms);
+        sofar = recordingsofar(file);
+    }
+    ASSERT_TRUE(sofar) << "the recording should hold the calendar reading by the time the menu waits";
+
+    // Dropped straight down, the seed's pieces stack up and end the game after this many.
+    autoplay::OnePlayer game(static_cast<std::uint16_t>(sofar->calendar.front()), 0);
+    int drops = 0;
+    while (!game.drop().over && drops < 40) {
+        ++drops;
+    }
+    // The well's frame is drawn once the opening transition is over.
+    const auto framed = [](const Capture& shot) {
+        static constexpr int sides[] = {106, 107, 209, 210};
+        return std::all_of(std::begin(sides), std::end(sides),
+                           [&](int x) { return near(picturepixel(shot, x, 100), white); });
+    };
+    press(XK_Return);
+    ASSERT_TRUE(waitfor([&](const Capture& shot) { return framed(shot) && wellcells(shot).size() == 4; }))
+        << "the first piece";
+    // Each drop lands before the next is pressed: one pressed while a piece still falls is lost. A
+    // piece that appears over the stack ends the game by itself when its fall is due.
+    const auto over = [&](const Capture& shot) { return framed(shot) && wellcells(shot).empty(); };
+    for (int i = 0; i <= drops && !over(last); ++i) {
+        const std::size_t cells = wellcells(last).size();
+        press(XK_Return);
+        ASSERT_TRUE(waitfor([&](const Capture& shot) { return over(shot) || wellcells(shot).size() == cells + 4; }))
+            << "drop " << i + 1 << " of " << drops + 1 << " lands and the next piece appears: " << cells
+            << " cells, now " << wellcells(last).size();
+    }
+    ASSERT_TRUE(waitfor(over)) << "the last piece cannot leave the top row: the well is cleared for the banner";
+    press(XK_space);
+    std::this_thread::sleep_for(1s);
+    for (const KeySym key : {XK_Right, XK_Return, XK_Right, XK_Return, XK_Return}) {
+        press(key);
+    }
+    std::this_thread::sleep_for(1s);
+    press(XK_space);
+    ASSERT_TRUE(waitfor([](const Capture& shot) { return showsmenu(shot, 0); })) << "back in the main menu";
+
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &close);
+    XSync(display, False);
+    ASSERT_EQ(program->wait(programends), std::optional<int>(0)) << program->errors();
+
+    const std::string table = readall(program->directory() / "TUMBLIX.HI");
+    ASSERT_EQ(table.size(), 90u);
+    EXPECT_EQ(table.substr(0, 4), std::string("BCC\0", 4)) << "the name entered, at the top of a fresh table";
+
+    const auto [status, errors] = runheadless({"--replay", "game.replay", "--keep", "replayed"}, program->directory());
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(readall(program->directory() / "replayed" / "TUMBLIX.HI"), table);
 }

@@ -198,8 +198,6 @@ bool readreplay(const std::string& path, replay::Recording& recording, std::stri
     return true;
 }
 
-} // namespace
-
 // False, having said why, for options it does not know or values it cannot take.
 bool parse(int argc, char** argv, cpu::Options& options, std::string& record, std::string& replayfile)
 {
