@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "13h/13h.h"
+#include "game/play.h"
 #include "game/tumblix.h"
 #include "pc/pc.h"
 #include "pc/pit.h"
@@ -82,6 +83,32 @@ std::uint64_t statehash()
     state.add(static_cast<std::int32_t>(bgshakey));
     state.add(static_cast<std::int32_t>(bgshakeamp));
     state.add(slide);
+    state.add(play.mode);
+    for (int p = 0; p < 2; ++p) {
+        state.add(play.pc[p]);
+        state.add(play.nextpc[p]);
+        state.add(static_cast<std::int32_t>(play.px[p]));
+        state.add(static_cast<std::int32_t>(play.py[p]));
+        state.add(play.dir[p]);
+        state.add(static_cast<std::int32_t>(play.opx[p]));
+        state.add(static_cast<std::int32_t>(play.opy[p]));
+        state.add(play.odir[p]);
+        for (const auto& row : play.cpiece[p]) {
+            for (const unsigned char cell : row) {
+                state.add(cell);
+            }
+        }
+        state.add(play.lw[p]);
+        state.add(play.dp[p]);
+        state.add(play.start[p]);
+        state.add(play.dead[p]);
+        state.add(play.tshape[p]);
+        state.add(play.chigh[p]);
+    }
+    state.add(play.olevel);
+    for (const std::int8_t shape : play.shapehis) {
+        state.add(shape);
+    }
     return hash(state.bytes().data(), state.bytes().size());
 }
 
