@@ -364,3 +364,37 @@ TEST(ReplayGif, ScaledFramesRepeatEachPixelAndTheWholeRunIsTheDefault)
 }
 
 } // namespace
+
+namespace {
+
+// Games played in the window (tests/recordgames.cpp) and kept: each replays to its recorded end,
+// every checkpoint matching, and shows what it was kept for.
+TEST(CommittedReplays, EachReplaysToItsEndAsRecorded)
+{
+    struct Game {
+        const char* file;
+        int at;              // milliseconds into the run
+        const char* present; // in the state there and then
+        bool scored;         // the table's best after it has points
+    };
+    const Game games[] = {
+        {"oneplayer.replay", 20000, "\"play\":{\"mode\":0", true},
+        {"race.replay", 20000, "\"play\":{\"mode\":1", false},
+        {"kill.replay", 18000, "\"shop\":{", true},
+    };
+    for (const Game& game : games) {
+        const HeadlessRun run;
+        const std::string script = "wait " + std::to_string(game.at) + "\nstate then.json\n";
+        const HeadlessResult result =
+            run.run(script, {"--replay", std::string(TUMBLIX_REPLAYS) + "/" + game.file, "--keep", "kept"});
+        EXPECT_EQ(result.status, 0) << game.file << ": " << result.errors;
+        EXPECT_EQ(result.errors, "") << game.file;
+        EXPECT_NE(run.text("then.json").find(game.present), std::string::npos)
+            << game.file << ": " << run.text("then.json");
+        const std::vector<unsigned char> table = run.bytes("kept/TUMBLIX.HI");
+        ASSERT_EQ(table.size(), 90u) << game.file;
+        EXPECT_EQ(table[4] != 0 || table[5] != 0, game.scored) << game.file;
+    }
+}
+
+} // namespace

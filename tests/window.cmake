@@ -11,5 +11,11 @@ if(TUMBLIX_WINDOW)
   target_compile_definitions(window_test PRIVATE TUMBLIX_WINDOW_PROGRAM="$<TARGET_FILE:tumblix>"
                                                  TUMBLIX_HEADLESS_PROGRAM="$<TARGET_FILE:tumblix-headless>")
   add_dependencies(window_test tumblix tumblix-headless)
+  # Not a test: records the games in tests/replays, by hand.
+  add_executable(recordgames recordgames.cpp spawn.cpp autoplay.cpp)
+  target_include_directories(recordgames PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(recordgames PRIVATE replayfile X11::X11 X11::Xtst)
+  target_compile_definitions(recordgames PRIVATE TUMBLIX_WINDOW_PROGRAM="$<TARGET_FILE:tumblix>")
+  add_dependencies(recordgames tumblix)
   gtest_discover_tests(window_test DISCOVERY_TIMEOUT 30 PROPERTIES RESOURCE_LOCK xdisplay)
 endif()
