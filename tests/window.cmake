@@ -4,6 +4,10 @@ tumblix_test(scalertest SOURCES scalertest.cpp ${CMAKE_SOURCE_DIR}/hosts/window/
 # The window program for real under an X server (xvfb-run in CI): keys through XTest, the picture
 # read back with Xlib. Its cases share one display and its keyboard focus, so they never run at once.
 if(TUMBLIX_WINDOW)
+  # The window and the browser give the game the same codes for the same keys.
+  tumblix_test(hostkeystest SOURCES hostkeystest.cpp ${CMAKE_SOURCE_DIR}/hosts/window/keys.cpp
+               ${CMAKE_SOURCE_DIR}/hosts/web/keys.cpp LIBRARIES pc PkgConfig::SDL2)
+
   find_package(X11 REQUIRED)
   add_executable(window_test window_test.cpp spawn.cpp autoplay.cpp)
   target_include_directories(window_test PRIVATE ${CMAKE_SOURCE_DIR})
