@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds TUMBLIX and runs every test: once as built for play, once under the address and
 # undefined-behaviour sanitizers. The window tests need an X display; without one they run in a
-# virtual X server.
+# virtual X server. Then the browser's build (./web.sh) is played in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash tools/setup.sh test
@@ -26,3 +26,8 @@ cmake --build build-play --target tumblix -j"$jobs"
 
 run build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTUMBLIX_SANITIZE=ON
+
+bash web.sh
+# The browser test's one package, as its lock file pins it, in tests/web/node_modules (ignored by git).
+npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
+TUMBLIX_SITE=site TUMBLIX_HEADLESS=build/tumblix-headless node --test tests/web/webtest.js

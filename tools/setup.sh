@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
-# Makes sure the Debian packages that building (and, with "test", testing) needs are installed:
-# installs them with apt-get when run as root, otherwise prints the line that would and stops.
+# Makes sure the Debian packages that building needs are installed: for play by default, for the
+# browser with "web", and for every test (the browser's too) with "test". Installs them with
+# apt-get when run as root, otherwise prints the line that would and stops.
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev zlib1g-dev libgif-dev)
-if [ "${1:-}" = test ]; then
-    packages+=(googletest libgtest-dev xvfb xauth libx11-dev libxtst-dev clang libclang-rt-14-dev llvm time xdotool)
-fi
+case "${1:-}" in
+'') ;;
+web) packages=(cmake make emscripten) ;;
+test)
+    packages+=(googletest libgtest-dev xvfb xauth libx11-dev libxtst-dev clang libclang-rt-14-dev llvm time xdotool
+               emscripten chromium)
+    ;;
+*)
+    echo "usage: tools/setup.sh [web|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -14,6 +24,13 @@ for package in "${packages[@]}"; do
         missing+=("$package")
     fi
 done
+# Any Node.js and npm will do, Debian's or one the machine came with, so these go by command.
+if [ "${1:-}" != "" ] && ! command -v node >/dev/null; then
+    missing+=(nodejs)
+fi
+if [ "${1:-}" = test ] && ! command -v npm >/dev/null; then
+    missing+=(npm)
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then
