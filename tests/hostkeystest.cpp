@@ -64,11 +64,11 @@ TEST(HostKeys, WindowAndBrowserGiveTheSameCodes)
         SDL_Keysym keysym{};
         keysym.sym = c.sym;
         keysym.mod = c.mod;
-        const sdl::PcKey window = sdl::pckey(keysym);
-        const web::PcKey browser = web::pckey(c.browser, (c.mod & KMOD_CTRL) != 0);
+        const pc::KeyCode window = sdl::pckey(keysym);
+        const pc::KeyCode browser = web::pckey(c.browser, (c.mod & KMOD_CTRL) != 0);
         EXPECT_EQ(window.character, c.character) << c.browser;
         EXPECT_EQ(window.code, c.code) << c.browser;
-        EXPECT_EQ(browser, (web::PcKey{c.character, c.code})) << c.browser;
+        EXPECT_EQ(browser, (pc::KeyCode{c.character, c.code})) << c.browser;
     }
 }
 
@@ -79,7 +79,7 @@ TEST(HostKeys, KeypadWithNumLockGivesDigitsNotCursorKeys)
     keysym.sym = SDLK_KP_8;
     keysym.mod = KMOD_NUM;
     EXPECT_EQ(sdl::pckey(keysym).code, 0);
-    EXPECT_EQ(web::pckey("8", false), (web::PcKey{'8', 0}));
+    EXPECT_EQ(web::pckey("8", false), (pc::KeyCode{'8', 0}));
 }
 
 } // namespace

@@ -13,25 +13,25 @@
 
 namespace {
 
-using web::PcKey;
+using pc::KeyCode;
 
 TEST(WebKeys, CharactersAreTheGamesUnlessCtrlOrMetaHoldsThem)
 {
-    EXPECT_EQ(web::pckey("a", false), (PcKey{'a', 0}));
-    EXPECT_EQ(web::pckey("A", false), (PcKey{'A', 0}));
-    EXPECT_EQ(web::pckey(" ", false), (PcKey{' ', 0}));
-    EXPECT_EQ(web::pckey("~", false), (PcKey{'~', 0}));
-    EXPECT_EQ(web::pckey("a", true), (PcKey{}));
+    EXPECT_EQ(web::pckey("a", false), (KeyCode{'a', 0}));
+    EXPECT_EQ(web::pckey("A", false), (KeyCode{'A', 0}));
+    EXPECT_EQ(web::pckey(" ", false), (KeyCode{' ', 0}));
+    EXPECT_EQ(web::pckey("~", false), (KeyCode{'~', 0}));
+    EXPECT_EQ(web::pckey("a", true), (KeyCode{}));
     // Keys without a character keep their codes with Ctrl, as in the window.
-    EXPECT_EQ(web::pckey("Enter", true), (PcKey{pc::key::enter, 0}));
-    EXPECT_EQ(web::pckey("ArrowLeft", true), (PcKey{0, pc::key::left}));
+    EXPECT_EQ(web::pckey("Enter", true), (KeyCode{pc::key::enter, 0}));
+    EXPECT_EQ(web::pckey("ArrowLeft", true), (KeyCode{0, pc::key::left}));
 }
 
 TEST(WebKeys, KeysTheGameHasNoCodeForGiveNothing)
 {
     for (const std::string key :
          {"", "Shift", "Control", "Dead", "Unidentified", "F0", "F13", "F1x", "\xC3\xA9", "\x7F"}) {
-        EXPECT_EQ(web::pckey(key, false), (PcKey{})) << key;
+        EXPECT_EQ(web::pckey(key, false), (KeyCode{})) << key;
     }
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 struct Named {
     std::string_view key;
-    PcKey pc;
+    pc::KeyCode pc;
 };
 
 // With Num Lock off a browser already names the keypad's keys as the cursor keys they are.
@@ -30,7 +30,7 @@ constexpr Named named[] = {
 
 } // namespace
 
-PcKey pckey(std::string_view key, bool control)
+pc::KeyCode pckey(std::string_view key, bool control)
 {
     for (const Named& entry : named) {
         if (key == entry.key) {

@@ -111,7 +111,7 @@ void WebHost::takekeys()
 {
     char name[keynamesize];
     for (int taken = pagekey(name, keynamesize); taken != 0; taken = pagekey(name, keynamesize)) {
-        const PcKey key = pckey(name, (taken & 2) != 0);
+        const pc::KeyCode key = pckey(name, (taken & 2) != 0);
         if (key.character != 0 || key.code != 0) {
             pc::presskey(key.character, key.code);
         }

@@ -90,7 +90,7 @@ std::uint8_t controlcharacter(SDL_Keycode sym)
 
 } // namespace
 
-PcKey pckey(const SDL_Keysym& keysym)
+pc::KeyCode pckey(const SDL_Keysym& keysym)
 {
     if (const std::uint8_t character = controlcharacter(keysym.sym); character != 0) {
         return {character, 0};

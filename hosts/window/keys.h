@@ -5,17 +5,12 @@
 
 #include <SDL.h>
 
-#include <cstdint>
+#include "hosts/keynames.h"
 
 namespace sdl {
 
-struct PcKey {
-    std::uint8_t character = 0;
-    std::uint8_t code = 0; // the extended code of a key without a character
-};
-
 // The key's control character (Enter, Escape, Tab, Backspace) or extended code; {0, 0} for any
 // other key.
-PcKey pckey(const SDL_Keysym& keysym);
+pc::KeyCode pckey(const SDL_Keysym& keysym);
 
 } // namespace sdl

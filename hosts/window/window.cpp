@@ -429,7 +429,7 @@ void WindowHost::handlekey(const SDL_Keysym& keysym, bool repeat)
         return;
     }
     // A full buffer loses the key, as the PC did.
-    if (const PcKey key = pckey(keysym); key.character != 0 || key.code != 0) {
+    if (const pc::KeyCode key = pckey(keysym); key.character != 0 || key.code != 0) {
         pc::presskey(key.character, key.code);
     }
 }

@@ -99,15 +99,18 @@ function difference(page, png) {
     }, png);
 }
 
-async function showing(page, png, what) {
+async function showing(page, png, what, timeout = 10000) {
     let last = null;
     try {
         await until(what, async () => {
             last = await difference(page, png);
             return last.count === 0;
-        });
+        }, timeout);
     } catch (error) {
-        assert.fail(`${error.message}: ${last.count} pixels differ, first ${JSON.stringify(last.first)}`);
+        const picture = path.join(os.tmpdir(), `tumblix-web-${Date.now()}.png`);
+        await page.locator('#picture').screenshot({path: picture});
+        assert.fail(`${error.message}: ${last.count} pixels differ, first ${JSON.stringify(last.first)}; ` +
+                    `the page's picture is in ${picture}`);
     }
 }
 
@@ -123,6 +126,32 @@ function area(page, {left, top, right, bottom}) {
         }
         return {pixels: Array.from(pixels).join(','), black};
     }, {left, top, right, bottom});
+}
+
+// Whether the pixels of `region` differ from `before` within `timeout` milliseconds.
+async function changes(page, region, before, timeout) {
+    const end = Date.now() + timeout;
+    while (Date.now() < end) {
+        if ((await area(page, region)).pixels !== before) {
+            return true;
+        }
+        await page.waitForTimeout(20);
+    }
+    return false;
+}
+
+// Waits until the pixels of `region` stay the same for `quiet` milliseconds.
+async function settled(page, region, quiet) {
+    let last = (await area(page, region)).pixels;
+    let since = Date.now();
+    await until('a still picture', async () => {
+        const now = (await area(page, region)).pixels;
+        if (now !== last) {
+            last = now;
+            since = Date.now();
+        }
+        return Date.now() - since >= quiet;
+    });
 }
 
 async function press(page, ...keys) {
@@ -166,7 +195,7 @@ test('TUMBLIX in headless Chromium', async (t) => {
 
     await t.test('the page draws the main menu as the headless runner does', async () => {
         await page.goto(url);
-        await showing(page, shots['menu.png'], 'the main menu');
+        await showing(page, shots['menu.png'], 'the main menu', 30000); // the module is compiled first
         assert.equal(await filestate(page), 'saved');
     });
 
@@ -197,24 +226,27 @@ test('TUMBLIX in headless Chromium', async (t) => {
 
     let table;
     await t.test('a score entered with a name is kept in the table across a reload', async () => {
-        // Drop piece after piece until the well is full: the game is over when the well is
-        // cleared for the banner, which it never is while pieces pile up in the middle columns.
+        // Drop piece after piece until one cannot fall at all: the game then rests on the last
+        // picture for a second, where a drop that lands moves the piece at once, and then clears
+        // the well for the banner, which it never does while pieces pile up in the middle columns.
+        // No key but the one that ends the banner may come between: it would be taken for a letter.
         for (let drops = 0;; ++drops) {
             assert.ok(drops < 100, 'the game never ended');
             const before = (await area(page, well)).pixels;
             await press(page, 'Enter');
-            await until('the drop', async () => (await area(page, well)).pixels !== before, 5000);
-            if ((await area(page, bottomrow)).black) {
+            if (!(await changes(page, well, before, 800)) || (await area(page, bottomrow)).black) {
                 break;
             }
-            await page.waitForTimeout(300); // landed, and the next piece is in
+            await settled(page, well, 150); // landed, and the next piece is in
         }
-        // Any key ends the banner; the name is B, A, D (right and left change the letter, drop takes
-        // it); any key leaves the table.
+        // Any key ends the banner; then the score is in the table and the name is asked for: B, A, D
+        // (right and left change the letter, drop takes it); then any key leaves the table.
+        await until('the cleared well', async () => (await area(page, bottomrow)).black, 5000);
         await press(page, 'Space');
-        await page.waitForTimeout(500);
+        await until('the score in the table', async () => (await highscores(page)) !== null);
         await press(page, 'ArrowRight', 'Enter', 'ArrowLeft', 'Enter', 'ArrowRight', 'ArrowRight', 'ArrowRight', 'Enter');
-        await page.waitForTimeout(300);
+        await until('the name in the table', async () => Buffer.from((await highscores(page)).slice(0, 4)).equals(
+                                                             Buffer.from('BAD\0')));
         await press(page, 'Space');
         await showing(page, shots['menu.png'], 'the main menu after the game');
         await until('the files saved', async () => (await filestate(page)) === 'saved');
