@@ -196,7 +196,9 @@ test('TUMBLIX in headless Chromium', async (t) => {
     await t.test('the page draws the main menu as the headless runner does', async () => {
         await page.goto(url);
         await showing(page, shots['menu.png'], 'the main menu', 30000); // the module is compiled first
-        assert.equal(await filestate(page), 'saved');
+        // The first start writes the default settings, which are then saved.
+        await until('the settings saved', async () => (await filestate(page)) === 'saved');
+        assert.deepEqual(await page.evaluate(() => FS.readdir('/tumblix').sort()), ['.', '..', 'TUMBLIX.SET']);
     });
 
     await t.test('Down moves the highlight, and the keys that would move the page stay with the game', async () => {
