@@ -70,6 +70,7 @@ var Page = (function () {
             canvas.focus();
         } else {
             canvas.hidden = true;
+            fullscreenbutton.hidden = true;
             textscreen.hidden = false;
             playing = false;
             status('ended', '');

@@ -219,8 +219,13 @@ test('TUMBLIX in headless Chromium', async (t) => {
 
     await t.test('a one-player game starts and a drop lands the piece at the bottom of the well', async () => {
         await press(page, 'ArrowUp', 'Enter');
-        // The transition ends with the empty well and the first piece at its top.
-        await until('the first piece', async () => !(await area(page, {...well, bottom: well.top + 19})).black);
+        // The transition ends with the well's white frame, the first piece at its top and nothing
+        // moving but that piece, once a second.
+        const frame = {left: well.left - 3, top: 100, right: well.left - 2, bottom: 100};
+        await until('the well and the first piece', async () =>
+            (await area(page, frame)).pixels === '255,255,255,255,255,255,255,255' &&
+            !(await area(page, {...well, bottom: well.top + 19})).black);
+        await settled(page, well, 150);
         assert.ok((await area(page, bottomrow)).black);
         await press(page, 'Enter');
         await until('the piece at the bottom', async () => !(await area(page, bottomrow)).black, 5000);
