@@ -288,6 +288,7 @@ TEST(Computer, OptionsNameThePlayersAndASkillOrAreRefused)
         {{"--cpu", "2", "--skill", "1"}, 0, ""},
         {{"--skill", "5", "--cpu", "2,1"}, 0, ""},
         {{"--cpu", "1,2"}, 0, ""},
+        {{"--cpu", "1,2", "--skill", "5,4"}, 0, ""},
         {{"--cpu", "3"}, 2, "--cpu"},
         {{"--cpu", "0"}, 2, "--cpu"},
         {{"--cpu", "1,"}, 2, "--cpu"},
@@ -301,6 +302,10 @@ TEST(Computer, OptionsNameThePlayersAndASkillOrAreRefused)
         {{"--skill", "2.5"}, 2, "--skill"},
         {{"--skill", "3x"}, 2, "--skill"},
         {{"--skill"}, 2, "--skill takes"},
+        {{"--skill", "5,"}, 2, "--skill"},
+        {{"--skill", ",4"}, 2, "--skill"},
+        {{"--skill", "5,4,3"}, 2, "--skill"},
+        {{"--skill", "5,6"}, 2, "--skill"},
     };
     for (const Case& c : cases) {
         std::string line;

@@ -132,14 +132,24 @@ bool parseplayers(const std::string& text, Options& options, std::string& error)
 
 bool parseskill(const std::string& text, Options& options, std::string& error)
 {
-    int skill = 0;
-    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), skill);
-    if (text.empty() || failure != std::errc{} || end != text.data() + text.size() || skill < gentlest ||
-        skill > strongest) {
-        error = "--skill takes a whole number from 1 (gentle) to 5 (strong), not \"" + text + "\"";
+    const auto skillof = [](const std::string& part, int& skill) {
+        const auto [end, failure] = std::from_chars(part.data(), part.data() + part.size(), skill);
+        return !part.empty() && failure == std::errc{} && end == part.data() + part.size() && skill >= gentlest &&
+               skill <= strongest;
+    };
+    const std::size_t comma = text.find(',');
+    int first = 0;
+    int second = 0;
+    const bool good = comma == std::string::npos
+                          ? skillof(text, first)
+                          : skillof(text.substr(0, comma), first) && skillof(text.substr(comma + 1), second);
+    if (!good) {
+        error = "--skill takes a whole number from 1 (gentle) to 5 (strong), or one for each player as 5,3; not \"" +
+                text + "\"";
         return false;
     }
-    options.skill = skill;
+    options.skill[0] = first;
+    options.skill[1] = comma == std::string::npos ? first : second;
     return true;
 }
 
@@ -159,13 +169,14 @@ int Computer::Random::below(int count)
     return std::min(count - 1, static_cast<int>(uniform() * count));
 }
 
-Computer::Computer(const Options& options, std::int64_t seed)
-    : skill(std::clamp(options.skill, gentlest, strongest)),
-      seats{Seat(static_cast<std::uint64_t>(seed) * 16 + static_cast<std::uint64_t>(options.skill) * 2),
-            Seat(static_cast<std::uint64_t>(seed) * 16 + static_cast<std::uint64_t>(options.skill) * 2 + 1)}
+Computer::Computer(const Options& options, std::int64_t seed) : seats{seat(options, seed, 0), seat(options, seed, 1)} {}
+
+Computer::Seat Computer::seat(const Options& options, std::int64_t seed, int i)
 {
-    seats[0].computer = options.plays[0];
-    seats[1].computer = options.plays[1];
+    const int skill = std::clamp(options.skill[i], gentlest, strongest);
+    return Seat(options.plays[i], skill,
+                static_cast<std::uint64_t>(seed) * 16 + static_cast<std::uint64_t>(skill) * 2 +
+                    static_cast<std::uint64_t>(i));
 }
 
 void Computer::act(std::uint64_t now)
@@ -262,7 +273,7 @@ Computer::Intent Computer::playpiece(int i, std::uint64_t now)
 void Computer::plan(int i, std::uint64_t now, bool think)
 {
     Seat& seat = seats[i];
-    const Pace& pace = paces[skill - 1];
+    const Pace& pace = paces[seat.skill - 1];
     Situation situation;
     situation.board = boardof(i);
     situation.shape = play.pc[i];
@@ -319,7 +330,7 @@ Computer::Intent Computer::shop(int i, std::uint64_t)
     }
     const int doneslot = state.lim1[i] + state.lim2[i];
     int wanted = doneslot;
-    if (skill > gentlest) {
+    if (seats[i].skill > gentlest) {
         for (const int k : wishes) {
             if (state.code[i][k] != unlisted && player[i].bucks >= cost[k]) {
                 wanted = state.code[i][k];
@@ -370,7 +381,7 @@ void Computer::press(int i, char command, std::uint64_t now)
     Seat& seat = seats[i];
     const unsigned char* key = keyfor(i, command);
     pc::presskey(key[0], key[0] != 0 ? 0 : key[1]);
-    const double interval = static_cast<double>(second) / paces[skill - 1].keys;
+    const double interval = static_cast<double>(second) / paces[seat.skill - 1].keys;
     seat.ready = now + static_cast<std::uint64_t>(interval * (0.8 + 0.4 * seat.random.uniform()));
     last = i;
 }

@@ -21,14 +21,15 @@ inline constexpr std::uint64_t never = std::numeric_limits<std::uint64_t>::max()
 
 struct Options {
     bool plays[2] = {false, false}; // player 1, player 2
-    int skill = defaultskill;
+    int skill[2] = {defaultskill, defaultskill};
 
     bool any() const { return plays[0] || plays[1]; }
 };
 
 // The value of --cpu: "1", "2", or both as "1,2". False, with `error` saying why, for anything else.
 bool parseplayers(const std::string& text, Options& options, std::string& error);
-// The value of --skill: a whole number from 1 to 5.
+// The value of --skill: a whole number from 1 to 5 for both players, or two of them, "5,3", for
+// player 1 and player 2.
 bool parseskill(const std::string& text, Options& options, std::string& error);
 
 class Computer {
@@ -60,9 +61,10 @@ private:
     };
 
     struct Seat {
-        explicit Seat(std::uint64_t seed) : random(seed) {}
+        Seat(bool computer, int skill, std::uint64_t seed) : computer(computer), skill(skill), random(seed) {}
 
-        bool computer = false;
+        bool computer;
+        int skill;
         Random random;
         std::uint64_t ready = 0; // no key before this: the pace of the keys
         // What the player is doing (playing, a step after the game, the shop) and since when.
@@ -76,6 +78,7 @@ private:
         std::uint64_t thinking = 0; // no key for the piece before this
     };
 
+    static Seat seat(const Options& options, std::int64_t seed, int i);
     Intent intend(int i, std::uint64_t now);
     Intent playpiece(int i, std::uint64_t now);
     Intent entername(int i, std::uint64_t now);
@@ -86,7 +89,6 @@ private:
     char either(int i, char first, char second) const;
     void press(int i, char command, std::uint64_t now);
 
-    int skill;
     Seat seats[2];
     int last = 1; // who typed last; the other goes first when both have a key due
 };

@@ -17,7 +17,7 @@
 namespace {
 
 const char usage[] =
-    "usage: tumblix-headless [--time SECONDS] [--cpu 1|2|1,2] [--skill 1-5] [--record FILE] SCRIPT\n"
+    "usage: tumblix-headless [--time SECONDS] [--cpu 1|2|1,2] [--skill 1-5[,1-5]] [--record FILE] SCRIPT\n"
     "       tumblix-headless --replay FILE [--keep FOLDER]\n"
     "                        [--gif OUT.gif [--from SECONDS] [--to SECONDS] [--scale 1|2|3]] [SCRIPT]\n";
 

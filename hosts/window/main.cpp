@@ -32,7 +32,7 @@ constexpr std::uint64_t fastforward = 8;
 // While paused, or far from the next moment of the run, the window is looked at this often.
 constexpr auto longestwait = std::chrono::milliseconds(50);
 
-const char usage[] = "usage: tumblix [--cpu 1|2|1,2] [--skill 1-5] [--record FILE]\n"
+const char usage[] = "usage: tumblix [--cpu 1|2|1,2] [--skill 1-5[,1-5]] [--record FILE]\n"
                      "       tumblix --replay FILE\n";
 
 int play(int wakefd, const cpu::Options& options, replay::Recorder* recorder)
