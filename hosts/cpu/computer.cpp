@@ -28,8 +28,9 @@ struct Pace {
     bool lookahead;
 };
 constexpr Pace paces[strongest] = {
-    {3, 900 * millisecond, 0.35, 8, false}, {5, 600 * millisecond, 0.2, 6, false}, {8, 350 * millisecond, 0.1, 4, true},
-    {12, 200 * millisecond, 0.04, 3, true}, {20, 120 * millisecond, 0, 1, true},
+    {3, 900 * millisecond, 0.35, 8, false}, {5, 600 * millisecond, 0.2, 6, false},
+    {8, 350 * millisecond, 0.15, 5, false}, {12, 200 * millisecond, 0.05, 3, false},
+    {20, 120 * millisecond, 0, 1, true},
 };
 
 // A person looks at the banner, the table or the shop for a moment before pressing a key.
