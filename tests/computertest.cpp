@@ -276,6 +276,26 @@ TEST(Computer, APersonPlaysBesideTheComputer)
     EXPECT_GT(later["player"][1]["score"].number, 0) << "and cleared rows";
 }
 
+// The computer's keys are keys in the buffer like any others: a recording of its game, shop and
+// all, replays exactly without it.
+TEST(Computer, ARecordedGameReplaysWithoutTheComputer)
+{
+    const HeadlessRun recorded;
+    const std::string game = "wait 100\nkey Down Down Enter\nwait 60000\nstate end.json\n";
+    std::vector<std::string> options = arguments(fixedseed, "1,2", 3);
+    options.insert(options.end(), {"--record", "game.replay"});
+    ASSERT_EQ(recorded.run(game, options).status, 0);
+    const Json end = parsejson(recorded.text("end.json"));
+    ASSERT_FALSE(end["play"].null);
+    ASSERT_GE(end["player"][0]["level"].number, 1) << "the recording goes through a shop";
+
+    const HeadlessRun replayed;
+    replayed.put("game.replay", recorded.text("game.replay"));
+    const HeadlessResult result = replayed.runwith({"--replay", "game.replay"});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.errors, "");
+}
+
 TEST(Computer, OptionsNameThePlayersAndASkillOrAreRefused)
 {
     struct Case {
