@@ -45,7 +45,7 @@ const char keynamelist[] =
     "Enter Escape Tab Space Backspace Up Down Left Right Home End PgUp PgDn Ins Del F1 to F12, or one printable "
     "character";
 
-bool keynamed(const std::string& name, KeyCode& key)
+bool keynamed(std::string_view name, KeyCode& key)
 {
     if (name.size() == 1 && (printable(static_cast<std::uint8_t>(name[0])) || name[0] == ' ')) {
         key = {static_cast<std::uint8_t>(name[0]), 0};

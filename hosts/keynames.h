@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pc {
 
@@ -15,7 +16,7 @@ struct KeyCode {
 };
 
 // The key `name` names: false for a name it does not know. Names are matched exactly.
-bool keynamed(const std::string& name, KeyCode& key);
+bool keynamed(std::string_view name, KeyCode& key);
 
 // The name of `key`: the one keynamed takes back, or, for a code no name stands for, its two
 // numbers as "0,0".

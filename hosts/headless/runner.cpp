@@ -53,10 +53,8 @@ protected:
         if (now() >= stop) {
             throw pc::HostStop{0};
         }
-        Command command;
-        ScriptError error;
         for (;;) {
-            switch (reader.next(command, error)) {
+            switch (reader.next(current, problem)) {
             case ScriptReader::Read::end:
                 if (reader.failed()) {
                     std::cerr << name << ": cannot read the script on\n";
@@ -64,17 +62,17 @@ protected:
                 }
                 throw pc::HostStop{0};
             case ScriptReader::Read::error:
-                std::cerr << name << ':' << error.line << ": " << error.message << '\n';
+                std::cerr << name << ':' << problem.line << ": " << problem.message << '\n';
                 throw pc::HostStop{2};
             case ScriptReader::Read::command:
                 break;
             }
-            if (command.kind == Command::Kind::wait) {
+            if (current.kind == Command::Kind::wait) {
                 const std::uint64_t left = (stop - now()) / millisecond;
-                setdeadline(command.milliseconds < left ? now() + command.milliseconds * millisecond : stop);
+                setdeadline(current.milliseconds < left ? now() + current.milliseconds * millisecond : stop);
                 return;
             }
-            run(command);
+            run(current);
         }
     }
 
@@ -93,6 +91,9 @@ private:
     }
 
     ScriptReader reader;
+    // Kept from line to line, so that a line needs no memory of its own.
+    Command current;
+    ScriptError problem;
     const std::string& name;
     const RunOptions& options;
     std::uint64_t stop;

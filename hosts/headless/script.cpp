@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstddef>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 namespace headless {
@@ -22,17 +23,17 @@ bool blank(char c)
     return c == ' ' || c == '\t';
 }
 
-// The words of a line up to its comment.
-std::vector<std::string> words(const std::string& line)
+// The words of a line up to its comment, into `result`.
+void words(std::string_view line, std::vector<std::string_view>& result)
 {
-    std::vector<std::string> result;
+    result.clear();
     std::size_t at = 0;
     for (;;) {
         while (at < line.size() && blank(line[at])) {
             ++at;
         }
         if (at == line.size() || line[at] == '#') {
-            return result;
+            return;
         }
         std::size_t end = at;
         while (end < line.size() && !blank(line[end])) {
@@ -48,44 +49,48 @@ class Parser {
 public:
     using Read = ScriptReader::Read;
 
-    Parser(int number, Command& command, ScriptError& error) : number(number), command(command), error(error) {}
+    // `word` is room for the words of the line, kept from line to line.
+    Parser(int number, Command& command, ScriptError& error, std::vector<std::string_view>& word)
+        : number(number), command(command), error(error), word(word)
+    {}
 
     // command for a command, error for a malformed line, end for a line with nothing to do.
-    Read parseline(std::string line)
+    Read parseline(std::string_view line)
     {
         if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+            line.remove_suffix(1);
         }
-        const std::vector<std::string> word = words(line);
+        words(line, word);
         if (word.empty()) {
             return Read::end;
         }
-        const std::string& name = word[0];
+        const std::string_view name = word[0];
         if (name == "key") {
-            return parsekeys(word);
+            return parsekeys();
         }
         if (name == "type") {
             return parsetype(line);
         }
         if (name == "wait") {
-            return parsewait(word);
+            return parsewait();
         }
         if (name == "shot") {
-            return parsefile(word, Command::Kind::shot);
+            return parsefile(Command::Kind::shot);
         }
         if (name == "dump") {
-            return parsefile(word, Command::Kind::dump);
+            return parsefile(Command::Kind::dump);
         }
         if (name == "state") {
-            return parsefile(word, Command::Kind::state);
+            return parsefile(Command::Kind::state);
         }
-        return fail("unknown command '" + name + "'");
+        return fail("unknown command '" + std::string(name) + "'");
     }
 
 private:
     int number;
     Command& command;
     ScriptError& error;
+    std::vector<std::string_view>& word;
 
     Read fail(const std::string& message)
     {
@@ -93,31 +98,35 @@ private:
         return Read::error;
     }
 
+    // The command, emptied; its key list and file name keep their room for the next lines.
     Command& make(Command::Kind kind)
     {
-        command = {kind, number, {}, 0, {}};
+        command.kind = kind;
+        command.line = number;
+        command.keys.clear();
+        command.milliseconds = 0;
+        command.file.clear();
         return command;
     }
 
-    Read parsekeys(const std::vector<std::string>& word)
+    Read parsekeys()
     {
         if (word.size() < 2) {
             return fail("key needs at least one key name");
         }
-        std::vector<Key> keys;
+        std::vector<Key>& keys = make(Command::Kind::keys).keys;
         for (std::size_t i = 1; i < word.size(); ++i) {
             Key key{};
             if (!pc::keynamed(word[i], key)) {
-                return fail("unknown key '" + word[i] + "'");
+                return fail("unknown key '" + std::string(word[i]) + "'");
             }
             keys.push_back(key);
         }
-        make(Command::Kind::keys).keys = std::move(keys);
         return Read::command;
     }
 
     // The text is the rest of the line after the one blank that follows the command, kept whole.
-    Read parsetype(const std::string& line)
+    Read parsetype(std::string_view line)
     {
         std::size_t at = 0;
         while (blank(line[at])) {
@@ -127,39 +136,38 @@ private:
         if (at + 1 >= line.size()) {
             return fail("type needs text");
         }
-        std::vector<Key> keys;
+        std::vector<Key>& keys = make(Command::Kind::keys).keys;
         for (std::size_t i = at + 1; i < line.size(); ++i) {
             if (!printable(line[i])) {
                 return fail("type takes printable ASCII characters only");
             }
             keys.push_back({static_cast<std::uint8_t>(line[i]), 0});
         }
-        make(Command::Kind::keys).keys = std::move(keys);
         return Read::command;
     }
 
-    Read parsewait(const std::vector<std::string>& word)
+    Read parsewait()
     {
         if (word.size() != 2) {
             return fail("wait needs one number of milliseconds");
         }
-        const std::string& text = word[1];
+        const std::string_view text = word[1];
         std::uint64_t milliseconds = 0;
         const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), milliseconds);
         if (end != text.data() + text.size()) {
-            return fail("wait needs a number of milliseconds, 0 or more, not '" + text + "'");
+            return fail("wait needs a number of milliseconds, 0 or more, not '" + std::string(text) + "'");
         }
         if (problem == std::errc::result_out_of_range || milliseconds > longestwait) {
-            return fail("wait of '" + text + "' milliseconds is too long");
+            return fail("wait of '" + std::string(text) + "' milliseconds is too long");
         }
         make(Command::Kind::wait).milliseconds = milliseconds;
         return Read::command;
     }
 
-    Read parsefile(const std::vector<std::string>& word, Command::Kind kind)
+    Read parsefile(Command::Kind kind)
     {
         if (word.size() != 2) {
-            return fail(word[0] + " needs one file name");
+            return fail(std::string(word[0]) + " needs one file name");
         }
         make(kind).file = word[1];
         return Read::command;
@@ -170,10 +178,9 @@ private:
 
 ScriptReader::Read ScriptReader::next(Command& command, ScriptError& error)
 {
-    std::string line;
     while (std::getline(in, line)) {
         ++number;
-        const Read read = Parser(number, command, error).parseline(std::move(line));
+        const Read read = Parser(number, command, error, words).parseline(line);
         if (read != Read::end) {
             return read;
         }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hosts/keynames.h"
@@ -46,6 +47,9 @@ public:
 private:
     std::istream& in;
     int number = 0;
+    // Kept from line to line, so that reading a line needs no memory of its own.
+    std::string line;
+    std::vector<std::string_view> words;
 };
 
 struct Script {
