@@ -14,6 +14,12 @@ unsigned offset(int x, int y)
     return static_cast<unsigned>(y) * 320u + static_cast<unsigned>(x);
 }
 
+// How many pixels from `from` to `to`, both included; none when `to` is below `from`.
+unsigned runlength(int from, int to)
+{
+    return to < from ? 0u : static_cast<unsigned>(to - from) + 1u;
+}
+
 } // namespace
 
 void setmode(unsigned char mode)
@@ -35,13 +41,11 @@ void line(int x1, int y1, int x2, int y2, unsigned char c)
 {
     putpixel(x1, y1, c);
     if (x1 == x2) {
-        for (int y = std::min(y1, y2); y <= std::max(y1, y2); ++y) {
-            putpixel(x1, y, c);
-        }
+        const int top = std::min(y1, y2);
+        pc::fill(offset(x1, top), 1, runlength(top, std::max(y1, y2)), c);
     } else if (y1 == y2) {
-        for (int x = std::min(x1, x2); x <= std::max(x1, x2); ++x) {
-            putpixel(x, y1, c);
-        }
+        const int left = std::min(x1, x2);
+        pc::fill(offset(left, y1), runlength(left, std::max(x1, x2)), 1, c);
     } else if (std::abs(x1 - x2) >= std::abs(y1 - y2)) {
         const float m = static_cast<float>(y2 - y1) / static_cast<float>(x2 - x1);
         const float b = static_cast<float>(y1 - static_cast<double>(m) * x1);
@@ -68,20 +72,13 @@ void rectangle(int x1, int y1, int x2, int y2, unsigned char c)
 
 void bar(int x1, int y1, int x2, int y2, unsigned char c)
 {
-    for (int y = y1; y <= y2; ++y) {
-        for (int x = x1; x <= x2; ++x) {
-            putpixel(x, y, c);
-        }
-    }
+    pc::fill(offset(x1, y1), runlength(x1, x2), runlength(y1, y2), c);
 }
 
 void invbar(int x1, int y1, int x2, int y2, unsigned char c)
 {
-    for (int y = y1; y <= y2; ++y) {
-        for (int x = x1; x <= x2; ++x) {
-            putpixel(x, y, static_cast<unsigned char>(getpixel(x, y) + c));
-        }
-    }
+    pc::pokeblock(offset(x1, y1), runlength(x1, x2), runlength(y1, y2),
+                  [c](unsigned, unsigned, unsigned char old) { return static_cast<unsigned char>(old + c); });
 }
 
 void scroll(int xscroll, int yscroll)

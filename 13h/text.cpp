@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game/files.h"
+#include "pc/pc.h"
 
 extern const unsigned char builtinfont[glyphs * 36];
 
@@ -31,11 +32,9 @@ void drawalpha(int x, int y, signed char num)
     if (num < 0 || num >= glyphs) {
         return; // a character without a glyph leaves its cell as it is
     }
-    for (int row = 0; row < 6; ++row) {
-        for (int column = 0; column < 6; ++column) {
-            putpixel(x + column, y + row, alpha[num][column][row]);
-        }
-    }
+    const alphatype& glyph = alpha[num];
+    pc::pokeblock(static_cast<unsigned>(y) * 320u + static_cast<unsigned>(x), 6, 6,
+                  [&glyph](unsigned column, unsigned row, unsigned char) { return glyph[column][row]; });
 }
 
 void outtextxy(int x, int y, const char* text)

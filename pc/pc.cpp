@@ -31,9 +31,13 @@ struct Machine {
     Random random;
     volatile std::uint32_t ticks = 0;
     unsigned pacing = 0;
-    bool polled = false;    // kbhit found nothing and no wait has come since
+    bool polled = false; // kbhit found nothing and no wait has come since
     std::uint64_t observations = 0;
     bool observing = false; // inside kbhit or getch
+    // The host's time at the last reading and its timer counts: between waits the game reads the
+    // same time several times.
+    std::uint64_t readat = ~std::uint64_t{0};
+    std::uint64_t readcounts = 0;
 };
 
 Machine machine;
@@ -46,12 +50,16 @@ Host& host()
 
 std::uint64_t counts()
 {
-    const std::uint64_t now = pitcounts(host().now());
-    machine.ticks = tickcount(now);
-    if (machine.recorder != nullptr) {
-        machine.recorder->clock(now);
+    const std::uint64_t now = host().now();
+    if (now != machine.readat) {
+        machine.readat = now;
+        machine.readcounts = pitcounts(now);
+        machine.ticks = tickcount(machine.readcounts);
     }
-    return now;
+    if (machine.recorder != nullptr) {
+        machine.recorder->clock(machine.readcounts);
+    }
+    return machine.readcounts;
 }
 
 // One call of kbhit or getch, from its start to its decision.
@@ -83,6 +91,46 @@ void setvideomode(unsigned char mode)
 void pacedue()
 {
     host().drawing();
+}
+
+namespace {
+
+// How many of the eight bytes of `word` are not zero.
+unsigned nonzerobytes(std::uint64_t word)
+{
+    constexpr std::uint64_t lows = 0x7F7F7F7F7F7F7F7Fu;
+    const std::uint64_t tops = (((word & lows) + lows) | word) & ~lows; // the top bit of each non-zero byte
+    return static_cast<unsigned>((tops >> 7) * 0x0101010101010101u >> 56);
+}
+
+} // namespace
+
+void fillwords(unsigned offset, unsigned width, unsigned height, unsigned char value)
+{
+    const unsigned start = offset % windowsize;
+    const std::uint64_t count = std::uint64_t{width} * height;
+    if (height == 0 || videochanges + count >= videopace ||
+        start + std::uint64_t{height - 1} * screenwidth + width > windowsize) {
+        pokeblock(offset, width, height, [value](unsigned, unsigned, unsigned char) { return value; });
+        return;
+    }
+    const std::uint64_t pattern = 0x0101010101010101u * value;
+    unsigned changed = 0;
+    unsigned char* row = videowindow + start;
+    for (unsigned y = 0; y < height; ++y, row += screenwidth) {
+        unsigned char* byte = row;
+        for (unsigned w = 0; w < width / 8; ++w, byte += 8) {
+            std::uint64_t old;
+            std::memcpy(&old, byte, 8);
+            changed += nonzerobytes(old ^ pattern);
+            std::memcpy(byte, &pattern, 8);
+        }
+        for (; byte < row + width; ++byte) {
+            changed += *byte != value ? 1 : 0;
+            *byte = value;
+        }
+    }
+    videochanges += changed;
 }
 
 void outportb(unsigned port, unsigned char value)

@@ -92,4 +92,50 @@ inline void poke(unsigned offset, unsigned char value)
     }
 }
 
+// A block of pokes: `height` rows of `width` from `offset` on, rows a screen width apart, row by
+// row and each from the left, the poke at (x, y) writing colour(x, y, the byte there). The same
+// bytes in the same order as that many pokes, and the host asked to pace at the same one of them,
+// but counted once for the block. A block that may reach the pacing point, or wraps round the end
+// of the window, goes a poke at a time.
+template <typename Colour> inline void pokeblock(unsigned offset, unsigned width, unsigned height, Colour colour)
+{
+    const std::uint64_t count = std::uint64_t{width} * height;
+    if (count == 0) {
+        return;
+    }
+    const unsigned start = offset % windowsize;
+    const std::uint64_t last = start + std::uint64_t{height - 1} * screenwidth + (width - 1);
+    if (videochanges + count >= videopace || last >= windowsize) {
+        for (unsigned y = 0; y < height; ++y, offset += screenwidth) {
+            for (unsigned x = 0; x < width; ++x) {
+                poke(offset + x, colour(x, y, peek(offset + x)));
+            }
+        }
+        return;
+    }
+    unsigned changed = 0;
+    unsigned char* row = videowindow + start;
+    for (unsigned y = 0; y < height; ++y, row += screenwidth) {
+        for (unsigned x = 0; x < width; ++x) {
+            const unsigned char value = colour(x, y, row[x]);
+            changed += row[x] != value ? 1 : 0;
+            row[x] = value;
+        }
+    }
+    videochanges += changed;
+}
+
+// pokeblock of one colour; rows this wide and wider are written a word at a time.
+inline constexpr unsigned wordrow = 16;
+void fillwords(unsigned offset, unsigned width, unsigned height, unsigned char value);
+
+inline void fill(unsigned offset, unsigned width, unsigned height, unsigned char value)
+{
+    if (width >= wordrow) {
+        fillwords(offset, width, height, value);
+    } else {
+        pokeblock(offset, width, height, [value](unsigned, unsigned, unsigned char) { return value; });
+    }
+}
+
 } // namespace pc

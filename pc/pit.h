@@ -10,14 +10,33 @@ namespace pc {
 inline constexpr std::uint64_t pitclock = 1193182;
 inline constexpr std::uint32_t ticksperday = 1573040;
 
+// Inline, as the game reads the clock several times a pass.
+
 // Input-clock counts in `nanoseconds`.
-std::uint64_t pitcounts(std::uint64_t nanoseconds);
+inline std::uint64_t pitcounts(std::uint64_t nanoseconds)
+{
+    constexpr std::uint64_t second = 1000000000;
+    return nanoseconds / second * pitclock + nanoseconds % second * pitclock / second;
+}
+
 // The first nanosecond at which `counts` have passed: pitcounts(pitnanoseconds(c)) == c.
-std::uint64_t pitnanoseconds(std::uint64_t counts);
+inline std::uint64_t pitnanoseconds(std::uint64_t counts)
+{
+    constexpr std::uint64_t second = 1000000000;
+    return counts / pitclock * second + (counts % pitclock * second + pitclock - 1) / pitclock;
+}
+
 // The BIOS tick count at `counts` since midnight.
-std::uint32_t tickcount(std::uint64_t counts);
+inline std::uint32_t tickcount(std::uint64_t counts)
+{
+    return static_cast<std::uint32_t>((counts >> 16) % ticksperday);
+}
+
 // What channel 0 holds at `counts`: 65,536 down to 1 within each tick, 65,536 showing as 0.
-std::uint16_t downcounter(std::uint64_t counts);
+inline std::uint16_t downcounter(std::uint64_t counts)
+{
+    return static_cast<std::uint16_t>(65536 - counts % 65536);
+}
 
 struct Pit {
     std::uint16_t latch = 0;
@@ -26,10 +45,35 @@ struct Pit {
 };
 
 // Port 0x43: a latch command (0x00) or a mode word for channel 0; other channels are not modelled.
-void pitcontrol(Pit& pit, std::uint8_t value, std::uint64_t counts);
+inline void pitcontrol(Pit& pit, std::uint8_t value, std::uint64_t counts)
+{
+    if ((value & 0xC0) != 0) {
+        return;
+    }
+    if ((value & 0x30) == 0) {
+        pit.latch = downcounter(counts);
+        pit.latched = true;
+    }
+    pit.highbyte = false;
+}
+
 // Port 0x40 written: the reload value, low byte then high; only 0 (65,536) is modelled.
-void pitwrite(Pit& pit, std::uint8_t value);
+inline void pitwrite(Pit& pit, std::uint8_t)
+{
+    pit.highbyte = !pit.highbyte;
+}
+
 // Port 0x40 read: the latched count if there is one, else the live count; low byte, then high.
-std::uint8_t pitread(Pit& pit, std::uint64_t counts);
+inline std::uint8_t pitread(Pit& pit, std::uint64_t counts)
+{
+    const std::uint16_t value = pit.latched ? pit.latch : downcounter(counts);
+    if (!pit.highbyte) {
+        pit.highbyte = true;
+        return static_cast<std::uint8_t>(value & 0xFF);
+    }
+    pit.highbyte = false;
+    pit.latched = false;
+    return static_cast<std::uint8_t>(value >> 8);
+}
 
 } // namespace pc
