@@ -13,7 +13,8 @@ if(TUMBLIX_WINDOW)
   target_include_directories(window_test PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(window_test PRIVATE replayfile X11::X11 X11::Xtst GTest::gtest_main)
   target_compile_definitions(window_test PRIVATE TUMBLIX_WINDOW_PROGRAM="$<TARGET_FILE:tumblix>"
-                                                 TUMBLIX_HEADLESS_PROGRAM="$<TARGET_FILE:tumblix-headless>")
+                                                 TUMBLIX_HEADLESS_PROGRAM="$<TARGET_FILE:tumblix-headless>"
+                                                 TUMBLIX_REPLAYS="${CMAKE_CURRENT_SOURCE_DIR}/replays")
   add_dependencies(window_test tumblix tumblix-headless)
   # Not a test: records the games in tests/replays, by hand.
   add_executable(recordgames recordgames.cpp spawn.cpp autoplay.cpp)

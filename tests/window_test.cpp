@@ -359,7 +359,8 @@ protected:
     }
 
     // A fresh program, its window found and given the keyboard, the main menu on show.
-    void start(const std::vector<std::string>& arguments = {})
+    // A fresh program; unless `menu` is false, the main menu on show before this returns.
+    void start(const std::vector<std::string>& arguments = {}, bool menu = true)
     {
         program.reset();
         program.emplace(true, arguments);
@@ -378,8 +379,10 @@ protected:
         // No window manager under Xvfb gives the window the keyboard, so take it ourselves.
         XSetInputFocus(display, window, RevertToParent, CurrentTime);
         XSync(display, False);
-        ASSERT_TRUE(waitfor([](const Capture& shot) { return showsmenu(shot, 0); }))
-            << "the main menu with its first item lit did not appear";
+        if (menu) {
+            ASSERT_TRUE(waitfor([](const Capture& shot) { return showsmenu(shot, 0); }))
+                << "the main menu with its first item lit did not appear";
+        }
     }
 
     void press(KeySym key, std::vector<KeySym> held = {})
@@ -877,4 +880,53 @@ TEST_F(WindowTest, GamePlayedInTheWindowAndRecordedReplaysHeadlessExactly)
     EXPECT_EQ(status, 0) << errors;
     EXPECT_EQ(errors, "");
     EXPECT_EQ(readall(program->directory() / "replayed" / "TUMBLIX.HI"), table);
+}
+
+// A kept game watched in the window: keys other than the replay's own change nothing (a key that
+// reached the game would make the replay differ and end with status 1), Space holds the picture
+// still and lets it go on, Right held runs it fast enough to end in a few seconds.
+TEST_F(WindowTest, ReplayPausesRunsFastAndHearsNoOtherKey)
+{
+    start({"--replay", std::string(TUMBLIX_REPLAYS) + "/oneplayer.replay"}, false);
+    const auto inplay = [](const Capture& shot) {
+        return near(picturepixel(shot, 107, 100), white) && !wellcells(shot).empty();
+    };
+    ASSERT_TRUE(waitfor(inplay)) << "the replayed game begins";
+    for (const KeySym key : {XK_Left, XK_Return, XK_Up, XK_a, XK_Down}) {
+        press(key);
+    }
+    press(XK_space);
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(waitfor([](const Capture&) { return true; }));
+    const std::vector<Rgb> paused = last.pixels;
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(waitfor([](const Capture&) { return true; }));
+    EXPECT_TRUE(std::equal(paused.begin(), paused.end(), last.pixels.begin(), last.pixels.end(), [](Rgb a, Rgb b) {
+        return a.r == b.r && a.g == b.g && a.b == b.b;
+    })) << "paused, the picture stays as it is";
+    press(XK_space);
+    EXPECT_TRUE(waitfor([&](const Capture& shot) {
+        return !std::equal(paused.begin(), paused.end(), shot.pixels.begin(), shot.pixels.end(),
+                           [](Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; });
+    })) << "let go, the game goes on";
+
+    // Forty seconds of the run are left: eight times as fast, five.
+    const auto fast = Clock::now();
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Right), True, CurrentTime);
+    XSync(display, False);
+    const std::optional<int> status = program->wait(20s);
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Right), False, CurrentTime);
+    XSync(display, False);
+    EXPECT_EQ(status, std::optional<int>(0)) << program->errors();
+    EXPECT_EQ(program->errors(), "");
+    EXPECT_LT(Clock::now() - fast, 15s);
+}
+
+TEST_F(WindowTest, EscapeEndsAReplay)
+{
+    start({"--replay", std::string(TUMBLIX_REPLAYS) + "/kill.replay"}, false);
+    std::this_thread::sleep_for(1s);
+    press(XK_Escape);
+    EXPECT_EQ(program->wait(programends), std::optional<int>(0)) << program->errors();
+    EXPECT_EQ(program->errors(), "");
 }
