@@ -930,3 +930,26 @@ TEST_F(WindowTest, EscapeEndsAReplay)
     EXPECT_EQ(program->wait(programends), std::optional<int>(0)) << program->errors();
     EXPECT_EQ(program->errors(), "");
 }
+
+// The window closed while the opening transition is being drawn: the recording ends inside that
+// drawing, and its replay stops at the same pixel and finds everything as the window left it.
+TEST_F(WindowTest, RecordingClosedInTheMiddleOfADrawingReplaysToItsEnd)
+{
+    start({"--record", "game.replay"});
+    press(XK_Return);
+    std::this_thread::sleep_for(150ms);
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &close);
+    XSync(display, False);
+    ASSERT_EQ(program->wait(programends), std::optional<int>(0)) << program->errors();
+
+    const auto [status, errors] = runheadless({"--replay", "game.replay"}, program->directory());
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_EQ(errors, "");
+}
