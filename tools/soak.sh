@@ -6,11 +6,11 @@
 #    anywhere else; the game goes on afterwards and the run ends cleanly. At midnight the BIOS tick
 #    count starts again from 0 and the clock holds at its last reading of the day until the count
 #    has moved on, so the one fall that spans it may come up to a tick (55 ms) later;
-#  - HOURS (default 12) of game time with random keys of one-player games, of two-player races and
-#    of two-player kill games with the shop between levels: the run ends cleanly, the game is seen
-#    to move at every state taken (each 10 minutes of game time), most of them in a game, and the
-#    peak memory is no more
-#    than that of a run of one hour, so it does not grow with the length of the run.
+#  - HOURS (default 12) of game time with random keys of one-player games and of two-player races,
+#    and of two-player kill games with the shop between levels, the computer playing both sides:
+#    the run ends cleanly, the game is seen to move at every state taken (each 10 minutes of game
+#    time), most of them in a game, the shop is seen open in the kill games, and the peak memory is
+#    no more than that of a run of one hour, so it does not grow with the length of the run.
 # Wall time and peak memory (from /usr/bin/time) are given for each.
 # Usage: tools/soak.sh [HOURS] [RUNNER]   (RUNNER defaults to build/tumblix-headless)
 set -euo pipefail
@@ -45,18 +45,19 @@ report() {
     printf '%-32s %7s %8s %8s  %s\n' "$@"
 }
 
-# Random keys of player 1 (and, with a third argument, player 2) for SECONDS of game time, with
-# MENU sent every two seconds to start a game whenever the program is back at the main menu (its
-# keys are in neither player's table, so in a game they do nothing).
-randomkeys() {
-    awk -v seconds="$1" -v menu="$2" -v two="${3:-}" 'BEGIN {
+# A script of SECONDS of game time with MENU sent every two seconds to start a game whenever the
+# program is back at the main menu (its keys are in neither player's table, so in a game they do
+# nothing), a state every ten minutes (state-N.json) and every ten seconds (often-N.json). KEYS:
+# "one" random keys of player 1, "two" of either player, "none" for none (the computer plays).
+soakscript() {
+    awk -v seconds="$1" -v menu="$2" -v keys="$3" 'BEGIN {
         srand(13)
         n = split("J L I K Space", one, " ")
         split("A D S X Tab", other, " ")
         print "key " menu
         nextmenu = 2000
         for (t = 0; t < seconds * 1000;) {
-            wait = 20 + int(rand() * 180)
+            wait = keys == "none" ? 100 : 20 + int(rand() * 180)
             print "wait " wait
             t += wait
             if (t >= nextmenu) {
@@ -64,8 +65,9 @@ randomkeys() {
                 nextmenu += 2000
             }
             if (t % 600000 < wait) print "state state-" int(t / 600000) ".json"
-            if (two != "" && rand() < 0.5) print "key " other[1 + int(rand() * n)]
-            else print "key " one[1 + int(rand() * n)]
+            if (t % 10000 < wait) print "state often-" int(t / 10000) ".json"
+            if (keys == "two" && rand() < 0.5) print "key " other[1 + int(rand() * n)]
+            else if (keys != "none") print "key " one[1 + int(rand() * n)]
         }
         print "wait 5000"
         print "state state-end.json"
@@ -87,7 +89,7 @@ crossing() {
             echo "dump d-$i.raw"
             echo "wait 10"
         done
-        randomkeys 600 "Up Up Up Up Up Up Enter"
+        soakscript 600 "Up Up Up Up Up Up Enter" one
     } >"$work/script.txt"
     run "$name" "$work/script.txt" --time "$calendar"
     local previous="" last=-1 changes=0 bad="" held=""
@@ -121,11 +123,12 @@ crossing() {
 crossing "1P across the clock's wrap" 0 4280 4295 0
 crossing "1P across midnight" 86370 15 30 55
 
-# long NAME HOURS MENU [two]: random keys for HOURS of game time.
+# long NAME HOURS MENU KEYS [ARGUMENTS...]: HOURS of game time, the runner given ARGUMENTS.
 long() {
-    local name=$1 length=$2 menu=$3 two=${4:-}
-    randomkeys "$(echo "$length * 3600 / 1" | bc)" "$menu" "$two" >"$work/script.txt"
-    run "$name" "$work/script.txt"
+    local name=$1 length=$2 menu=$3 keys=$4
+    shift 4
+    soakscript "$(echo "$length * 3600 / 1" | bc)" "$menu" "$keys" >"$work/script.txt"
+    run "$name" "$work/script.txt" "$@"
     local still=0 states=0 playing=0 previous=""
     for file in $(ls "$folder"/state-*.json | sort -V); do
         states=$((states + 1))
@@ -137,30 +140,37 @@ long() {
         fi
         previous=$file
     done
-    scriptkb=$(($(stat -c %s "$work/script.txt") / 1024))
-    local result="$states states, every one moved on, $playing in a game; script ${scriptkb} KB"
+    local often shopping
+    often=$(find "$folder" -name 'often-*.json' | wc -l)
+    shopping=$( (grep -l '"shop":{' "$folder"/often-*.json || true) | wc -l)
+    local result="$states states, each moved on, $playing in a game; shop in $shopping of $often"
     if [ "$status" -ne 0 ] || [ "$still" -ne 0 ] || [ $((2 * playing)) -lt "$states" ] ||
         [ ! -s "$folder/state-end.json" ]; then
         result="FAILED: status $status, $still of $states states unchanged, $playing in a game"
+        failed=1
+    fi
+    if [ "$keys" = none ] && [ "$shopping" -eq 0 ]; then
+        result="FAILED: the shop never opened"
         failed=1
     fi
     report "$name" "$length" "$wall" "$(echo "scale=1; $peak / 1024" | bc)" "$result"
     longpeak=$peak
 }
 
-# long NAME HOURS MENU [two], and again for one hour: the long run may not need more memory.
+# The same for one hour and for HOURS: the long run may not need more memory.
 longandhour() {
-    long "$1, 1 h" 1 "$2" "${3:-}"
+    long "$1, 1 h" 1 "${@:2}"
     local hourpeak=$longpeak
-    long "$1" "$hours" "$2" "${3:-}"
+    long "$1" "$hours" "${@:2}"
     if [ "$longpeak" -gt $((hourpeak + 1024)) ]; then
         echo "FAILED: $1: the long run's peak memory (${longpeak} KB) grew past the hour's (${hourpeak} KB)"
         failed=1
     fi
 }
 
-longandhour "1P random keys" "Up Up Up Up Up Up Enter"
+longandhour "1P random keys" "Up Up Up Up Up Up Enter" one
 longandhour "2P race random keys" "Up Up Up Up Up Up Down Enter" two
-longandhour "2P kill and shop random keys" "Up Up Up Up Up Up Down Down Enter" two
+# Random keys clear no rows, so no level ends and the shop never opens: the computer plays both.
+longandhour "2P kill, shop, computer both" "Up Up Up Up Up Up Down Down Enter" none --cpu 1,2 --skill 3
 
 exit "$failed"
