@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Fault runs: the game interrupted at each stage (main menu, play, "GAME OVER" banner, name entry,
-# the table after it), in three ways each, and what the next start finds.
-#  - In the headless runner, on the seed that ends a game of seven drops: "stopped", the script ends
-#    there and the host stops the game at its next call; SIGTERM and SIGKILL while it stays there.
+# the table after it, the kill game's shop), in three ways each, and what the next start finds.
+#  - In the headless runner, on the seed that ends a game of seven drops (the shop: the computer
+#    playing both sides of a kill game): "stopped", the script ends there and the host stops the
+#    game at its next call; SIGTERM and SIGKILL while it stays there. Where the runner's state says
+#    the game was is shown as "seen".
 #  - In the window program under an X server (xvfb-run when there is no display), keys sent with
 #    xdotool, on settings that end a game without keys within seconds: the window closed as a window
-#    manager closes it, SIGTERM, SIGKILL.
+#    manager closes it, SIGTERM, SIGKILL (no shop: its moment cannot be told from outside).
+#  - A whole one-player game in the runner, killed by strace just before each call that opens,
+#    truncates, writes, seeks in, renames or closes one of the game's files.
 # Then a next start (the runner) views the table. Both files must be whole and valid after the
 # interruption and after the next start: TUMBLIX.SET the 34 bytes it had; TUMBLIX.HI absent
 # (nothing had made it yet) or 90 bytes, best first, each name ended within its 4 bytes.
 # Prints a table of stage x interruption; exits 1 if any file is not so.
 # Usage: tools/faults.sh [BUILD]   (BUILD defaults to build; needs tumblix, tumblix-headless and
-# bench/closewindow, which `cmake --build build --target closewindow` makes)
+# bench/closewindow, which `cmake --build build --target closewindow` makes; xdotool and strace)
 set -euo pipefail
 build=$(realpath "${1:-build}")
 if [ -z "${DISPLAY:-}" ]; then
@@ -26,7 +30,7 @@ failed=0
 
 defaults=$(printf '\x00\x01\x01\x00\x04\x00\x00\x00\x4B\x00\x4D\x00\x48\x00\x50\x0D\x00\x00\x00\x00\x00\x04\x01\x01\x41\x00\x44\x00\x53\x00\x58\x00\x09\x00' | od -An -v -tx1 | tr -d ' \n')
 
-# The script that takes the game to a stage and leaves it there.
+# The script that takes the game to a stage and leaves it there, with the state it finds there.
 stage() {
     local play='wait 100
 key Enter
@@ -40,6 +44,42 @@ wait 100'
     "name entry") printf '%s\n%s\nwait 1500\nkey Escape\nwait 300\nkey Right Down Enter\nwait 100\n' "$play" "$drops" ;;
     table) printf '%s\n%s\nwait 1500\nkey Escape\nwait 300\nkey Right Down Enter Left Enter Up Up Enter\nwait 300\n' \
         "$play" "$drops" ;;
+    # The computer plays both sides of a kill game; on this seed the first shop opens at 15 s.
+    shop) printf 'wait 100\nkey Down Down Enter\nwait 15500\n' ;;
+    esac
+    echo "state seen.json"
+}
+
+# The runner's arguments for a stage.
+arguments() {
+    case $1 in
+    shop) echo "--time 6 --cpu 1,2 --skill 5" ;;
+    *) echo "--time 6" ;;
+    esac
+}
+
+# Where the runner's state says the game was: the menu, or the game and the player's step in it.
+seen() {
+    [ -s seen.json ] || { echo "-"; return; }
+    if grep -q '"play":null' seen.json; then
+        echo menu
+        return
+    fi
+    local mode dead
+    mode=$(grep -o '"play":{"mode":[0-9]' seen.json | grep -o '[0-9]$')
+    dead=$(grep -o '"dead":\[[0-9]*' seen.json | grep -o '[0-9]*$')
+    local game
+    game=$(echo "1P race kill" | cut -d' ' -f$((mode + 1)))
+    if grep -q '"shop":{' seen.json; then
+        echo "$game shop"
+        return
+    fi
+    case $dead in
+    0) echo "$game play" ;;
+    3) echo "$game banner" ;;
+    5) echo "$game name" ;;
+    7) echo "$game table" ;;
+    *) echo "$game step $dead" ;;
     esac
 }
 
@@ -105,7 +145,8 @@ windowstage() {
 # report PROGRAM STAGE HOW STATUS: checks the files in the current folder, starts the game again
 # and checks them once more.
 report() {
-    local settings table next=0 nextsettings nexttable
+    local settings table next=0 nextsettings nexttable where
+    where=${5:-$(seen)}
     settings=$(settingsfile)
     table=$(tablefile)
     printf 'wait 100\nkey Down Down Down Down Enter\nwait 200\n' >next.txt
@@ -113,17 +154,22 @@ report() {
     nextsettings=$(settingsfile)
     nexttable=$(tablefile)
     case "$settings $table $nextsettings $nexttable" in
-    *BROKEN* | *missing*) failed=1 ;;
+    *BROKEN*) failed=1 ;;
     esac
     [ "$next" -eq 0 ] || failed=1
     [ "$nextsettings" = whole ] || failed=1
     [ "${nexttable%% *}" = whole ] || failed=1
-    printf '%-7s %-11s %-9s %-6s %-9s %-20s %-6s %s\n' "$1" "$2" "$3" "$4" "$settings" "$table" "$next" "$nexttable"
+    if [ -n "${5:-}" ]; then
+        printf '%-40s %-6s %-9s %-20s %-6s %s\n' "$where" "$4" "$settings" "$table" "$next" "$nexttable"
+    else
+        printf '%-7s %-11s %-12s %-9s %-6s %-9s %-20s %-6s %s\n' "$1" "$2" "$where" "$3" "$4" "$settings" "$table" \
+            "$next" "$nexttable"
+    fi
 }
 
-printf '%-7s %-11s %-9s %-6s %-9s %-20s %-6s %s\n' program stage interrupt status settings table "next" \
-    "table after the next start"
-stages=(menu play banner "name entry" table)
+printf '%-7s %-11s %-12s %-9s %-6s %-9s %-20s %-6s %s\n' program stage seen interrupt status settings table \
+    "next" "table after the next start"
+stages=(menu play banner "name entry" table shop)
 expected=$defaults
 for stagename in "${stages[@]}"; do
     for how in stopped SIGTERM SIGKILL; do
@@ -133,12 +179,13 @@ for stagename in "${stages[@]}"; do
         cd "$folder"
         stage "$stagename" >script.txt
         status=0
+        # shellcheck disable=SC2046
         if [ "$how" = stopped ]; then
-            "$runner" --time 6 script.txt 2>>errors.txt || status=$?
+            "$runner" $(arguments "$stagename") script.txt 2>>errors.txt || status=$?
         else
-            # Stays at the stage, writing a picture a millisecond of game time, until it is killed.
-            for i in $(seq 100000); do printf 'dump here.raw\nwait 1\n'; done >>script.txt
-            "$runner" --time 6 script.txt 2>>errors.txt &
+            # Stays at the stage, game time standing still, writing pictures until it is killed.
+            for i in $(seq 100000); do echo 'dump here.raw'; done >>script.txt
+            "$runner" $(arguments "$stagename") script.txt 2>>errors.txt &
             pid=$!
             for i in $(seq 200); do
                 [ -e here.raw ] && break
@@ -154,7 +201,7 @@ for stagename in "${stages[@]}"; do
 done
 
 expected=$fast
-for stagename in "${stages[@]}"; do
+for stagename in menu play banner "name entry" table; do
     for how in closed SIGTERM SIGKILL; do
         folder=$work/run
         rm -rf "$folder"
@@ -180,5 +227,43 @@ for stagename in "${stages[@]}"; do
         cd "$work"
     done
 done
+# A whole one-player game, from the first start to the table, killed at each system call that
+# opens, writes, truncates, seeks, renames or closes a game file on the way, before the call is made.
+echo
+printf '%-40s %-6s %-9s %-20s %-6s %s\n' "runner killed (SIGKILL) at" status settings table next \
+    "table after the next start"
+game=$(stage table | grep -v '^state')
+calls=(openat ftruncate write lseek rename close)
+rm -rf "$work/trace" && mkdir -p "$work/trace" && cd "$work/trace"
+echo "$game" >script.txt
+strace -f -qq -o trace.txt -e trace="$(
+    IFS=,
+    echo "${calls[*]}"
+)" "$runner" --time 6 script.txt 2>/dev/null
+for call in "${calls[@]}"; do
+    # The calls of this kind in order; only those on the game's files are shown.
+    mapfile -t made < <(grep -E "^[0-9]+ +$call\(" "$work/trace/trace.txt")
+    for n in $(seq ${#made[@]}); do
+        line=${made[$((n - 1))]}
+        folder=$work/run
+        rm -rf "$folder"
+        mkdir -p "$folder"
+        cd "$folder"
+        echo "$game" >script.txt
+        status=0
+        # In a shell of its own, which does not report the kill as this one would.
+        bash -c 'strace -f -qq -o /dev/null -e trace="$1" -e inject="$1":signal=KILL:when="$2" "$3" --time 6 script.txt
+            exit $?' calls "$call" "$n" "$runner" 2>>errors.txt || status=$?
+        what=$(echo "$line" | sed -E 's/^[0-9]+ +//; s/, O_[A-Z_|]+//; s/ +=.*//; s/"([^"]{12})[^"]*"\.\.\./"\1..."/' | cut -c1-40)
+        expected=$defaults
+        if grep -q TUMBLIX <<<"$line" || [ "$call" = write ] || [ "$call" = ftruncate ] || [ "$call" = lseek ]; then
+            report runner "call $n" SIGKILL "$status" "$what"
+        else
+            report runner "call $n" SIGKILL "$status" "$what" >/dev/null
+        fi
+        cd "$work"
+    done
+done
+
 echo "(table: its names best first, _ a blank, xN N alike; every file whole and valid unless BROKEN)"
 exit "$failed"
