@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(font highscores script settings)
+    targets=(font highscores script settings replay)
 fi
 flags="-fprofile-instr-generate -fcoverage-mapping"
 CC=clang CXX=clang++ cmake -S . -B build-coverage -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUMBLIX_WINDOW=OFF \

@@ -3,7 +3,7 @@
 # build-fuzz/ and runs each for SECONDS (default 60), starting from its committed corpus in
 # fuzz/corpus/TARGET and keeping what it finds new in build-fuzz/found/TARGET. A fault stops the
 # run with the input that shows it saved as build-fuzz/faults/TARGET-crash-...
-# Usage: fuzz/run.sh [SECONDS] [TARGET...]   (targets: font highscores script settings)
+# Usage: fuzz/run.sh [SECONDS] [TARGET...]   (targets: font highscores script settings replay)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -11,7 +11,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(font highscores script settings)
+    targets=(font highscores script settings replay)
 fi
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUMBLIX_FUZZ=ON \

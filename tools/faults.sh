@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fault runs: the game interrupted at each stage (main menu, play, "GAME OVER" banner, name entry,
-# the table after it, the kill game's shop), in three ways each, and what the next start finds.
+# the table after it, the kill game's shop, play while recording a replay), in three ways each, and
+# what the next start finds, and what the recording replays as.
 #  - In the headless runner, on the seed that ends a game of seven drops (the shop: the computer
 #    playing both sides of a kill game): "stopped", the script ends there and the host stops the
 #    game at its next call; SIGTERM and SIGKILL while it stays there. Where the runner's state says
@@ -12,7 +13,8 @@
 #    truncates, writes, seeks in, renames or closes one of the game's files.
 # Then a next start (the runner) views the table. Both files must be whole and valid after the
 # interruption and after the next start: TUMBLIX.SET the 34 bytes it had; TUMBLIX.HI absent
-# (nothing had made it yet) or 90 bytes, best first, each name ended within its 4 bytes.
+# (nothing had made it yet) or 90 bytes, best first, each name ended within its 4 bytes. A
+# recording must replay whole, or (killed) up to its last whole record.
 # Prints a table of stage x interruption; exits 1 if any file is not so.
 # Usage: tools/faults.sh [BUILD]   (BUILD defaults to build; needs tumblix, tumblix-headless and
 # bench/closewindow, which `cmake --build build --target closewindow` makes; xdotool and strace)
@@ -46,6 +48,7 @@ wait 100'
         "$play" "$drops" ;;
     # The computer plays both sides of a kill game; on this seed the first shop opens at 15 s.
     shop) printf 'wait 100\nkey Down Down Enter\nwait 15500\n' ;;
+    recording) printf '%s\nwait 1000\n' "$play" ;;
     esac
     echo "state seen.json"
 }
@@ -54,6 +57,7 @@ wait 100'
 arguments() {
     case $1 in
     shop) echo "--time 6 --cpu 1,2 --skill 5" ;;
+    recording) echo "--time 6 --record rec.rpl" ;;
     *) echo "--time 6" ;;
     esac
 }
@@ -139,7 +143,22 @@ windowstage() {
     banner) press Return && sleep 16 ;;
     "name entry") press Return && sleep 16 && press q && sleep 1.5 ;;
     table) press Return && sleep 16 && press q && sleep 1.5 && press Return Return Return && sleep 1 ;;
+    recording) press Return && sleep 3 ;;
     esac
+}
+
+# What a recording left in the current folder replays as: whole, up to its last whole record, or not.
+recordingfile() {
+    [ -e rec.rpl ] || { echo "-"; return; }
+    local status=0 said
+    said=$("$runner" --replay rec.rpl 2>&1 >/dev/null) || status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "REFUSED: $said" | cut -c1-60
+    elif [ -z "$said" ]; then
+        echo "replays whole"
+    else
+        echo "replays to $(echo "$said" | grep -o 'stops at [0-9.]* s' | cut -d' ' -f3) s, cut short"
+    fi
 }
 
 # report PROGRAM STAGE HOW STATUS: checks the files in the current folder, starts the game again
@@ -147,6 +166,7 @@ windowstage() {
 report() {
     local settings table next=0 nextsettings nexttable where
     where=${5:-$(seen)}
+    recording=$(recordingfile)
     settings=$(settingsfile)
     table=$(tablefile)
     printf 'wait 100\nkey Down Down Down Down Enter\nwait 200\n' >next.txt
@@ -156,20 +176,23 @@ report() {
     case "$settings $table $nextsettings $nexttable" in
     *BROKEN*) failed=1 ;;
     esac
+    case $recording in
+    REFUSED*) failed=1 ;;
+    esac
     [ "$next" -eq 0 ] || failed=1
     [ "$nextsettings" = whole ] || failed=1
     [ "${nexttable%% *}" = whole ] || failed=1
     if [ -n "${5:-}" ]; then
         printf '%-40s %-6s %-9s %-20s %-6s %s\n' "$where" "$4" "$settings" "$table" "$next" "$nexttable"
     else
-        printf '%-7s %-11s %-12s %-9s %-6s %-9s %-20s %-6s %s\n' "$1" "$2" "$where" "$3" "$4" "$settings" "$table" \
-            "$next" "$nexttable"
+        printf '%-7s %-11s %-12s %-9s %-6s %-9s %-20s %-6s %-20s %s\n' "$1" "$2" "$where" "$3" "$4" "$settings" \
+            "$table" "$next" "$nexttable" "$recording"
     fi
 }
 
-printf '%-7s %-11s %-12s %-9s %-6s %-9s %-20s %-6s %s\n' program stage seen interrupt status settings table \
-    "next" "table after the next start"
-stages=(menu play banner "name entry" table shop)
+printf '%-7s %-11s %-12s %-9s %-6s %-9s %-20s %-6s %-20s %s\n' program stage seen interrupt status settings \
+    table "next" "table after next" recording
+stages=(menu play banner "name entry" table shop recording)
 expected=$defaults
 for stagename in "${stages[@]}"; do
     for how in stopped SIGTERM SIGKILL; do
@@ -183,8 +206,13 @@ for stagename in "${stages[@]}"; do
         if [ "$how" = stopped ]; then
             "$runner" $(arguments "$stagename") script.txt 2>>errors.txt || status=$?
         else
-            # Stays at the stage, game time standing still, writing pictures until it is killed.
-            for i in $(seq 100000); do echo 'dump here.raw'; done >>script.txt
+            # Stays at the stage, game time standing still, writing pictures until it is killed; a
+            # recording goes on a second first, so that it has written some of itself.
+            if [ "$stagename" = recording ]; then
+                for i in $(seq 100000); do printf 'dump here.raw\nwait 10\n'; done >>script.txt
+            else
+                for i in $(seq 100000); do echo 'dump here.raw'; done >>script.txt
+            fi
             "$runner" $(arguments "$stagename") script.txt 2>>errors.txt &
             pid=$!
             for i in $(seq 200); do
@@ -192,6 +220,7 @@ for stagename in "${stages[@]}"; do
                 sleep 0.05
             done
             sleep 0.2
+            [ "$stagename" = recording ] && sleep 1.5
             kill -s "${how#SIG}" "$pid" 2>/dev/null || true
             wait "$pid" 2>/dev/null || status=$?
         fi
@@ -201,14 +230,18 @@ for stagename in "${stages[@]}"; do
 done
 
 expected=$fast
-for stagename in menu play banner "name entry" table; do
+for stagename in menu play banner "name entry" table recording; do
     for how in closed SIGTERM SIGKILL; do
         folder=$work/run
         rm -rf "$folder"
         mkdir -p "$folder"
         cd "$folder"
         printf '\x09\x01\x01\x00\x03\x00\x00\x00\x4B\x00\x4D\x00\x48\x00\x50\x0D\x00\x00\x00\x00\x00\x04\x01\x01\x41\x00\x44\x00\x53\x00\x58\x00\x09\x00' >TUMBLIX.SET
-        "$window" 2>>errors.txt &
+        if [ "$stagename" = recording ]; then
+            "$window" --record rec.rpl 2>>errors.txt &
+        else
+            "$window" 2>>errors.txt &
+        fi
         pid=$!
         status=0
         id=$(timeout 10 xdotool search --sync --pid "$pid" --name '^TUMBLIX$' | head -n 1) || true
