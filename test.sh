@@ -19,10 +19,14 @@ run() {
     fi
 }
 
-# The game as ./play.sh builds it, with what only the tests use hidden: playing must not need it.
+# The game as ./play.sh builds it, with what only the tests use hidden: neither playing nor
+# installing may need it.
 bash tools/configure-play.sh build-play --no-warn-unused-cli \
     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_X11=ON >/dev/null
-cmake --build build-play --target tumblix -j"$jobs"
+cmake --build build-play -j"$jobs"
+staging=$(mktemp -d)
+cmake --install build-play --prefix "$staging" >/dev/null
+rm -rf "$staging"
 
 run build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTUMBLIX_SANITIZE=ON

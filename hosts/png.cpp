@@ -10,8 +10,15 @@ namespace pc {
 
 namespace {
 
+struct Image {
+    unsigned width;
+    unsigned height;
+    bool indexed; // palette indices in the standard palette, or red, green, blue and alpha
+    const unsigned char* pixels;
+};
+
 // libpng reports errors by longjmp, so nothing in here may own a destructor.
-bool encode(std::FILE* file, const unsigned char picture[picturesize])
+bool encode(std::FILE* file, const Image& image)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr) {
@@ -33,32 +40,30 @@ bool encode(std::FILE* file, const unsigned char picture[picturesize])
         colours[i].green = dac8(vgapalette[i][1]);
         colours[i].blue = dac8(vgapalette[i][2]);
     }
-    png_bytep rows[screenheight];
-    for (unsigned y = 0; y < screenheight; ++y) {
-        rows[y] = const_cast<png_bytep>(picture + y * screenwidth);
-    }
-
     png_init_io(png, file);
-    png_set_IHDR(png, info, screenwidth, screenheight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, colours, 256);
+    png_set_IHDR(png, info, image.width, image.height, 8, image.indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGBA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (image.indexed) {
+        png_set_PLTE(png, info, colours, 256);
+    }
     png_write_info(png, info);
-    png_write_image(png, rows);
+    const unsigned rowbytes = image.indexed ? image.width : image.width * 4;
+    for (unsigned y = 0; y < image.height; ++y) {
+        png_write_row(png, image.pixels + y * rowbytes);
+    }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
 }
 
-} // namespace
-
-bool writepng(const std::string& path, const unsigned char picture[picturesize])
+bool write(const std::string& path, const Image& image)
 {
     const std::string temporary = path + ".tmp";
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (file == nullptr) {
         return false;
     }
-    const bool encoded = encode(file, picture);
+    const bool encoded = encode(file, image);
     // A full disk may only show when the buffer is flushed.
     const bool closed = std::fclose(file) == 0;
     if (!encoded || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
@@ -66,6 +71,18 @@ bool writepng(const std::string& path, const unsigned char picture[picturesize])
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool writepng(const std::string& path, const unsigned char picture[picturesize])
+{
+    return write(path, {screenwidth, screenheight, true, picture});
+}
+
+bool writergbapng(const std::string& path, int size, const std::uint8_t* pixels)
+{
+    return write(path, {static_cast<unsigned>(size), static_cast<unsigned>(size), false, pixels});
 }
 
 } // namespace pc

@@ -634,6 +634,34 @@ TEST_F(WindowTest, ClosingTheWindowOrAQuitSignalEndsWithStatusZero)
     }
 }
 
+TEST_F(WindowTest, WindowCarriesTheGamesIcon)
+{
+    const Atom iconatom = XInternAtom(display, "_NET_WM_ICON", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(display, window, iconatom, 0, 1 << 16, False, XA_CARDINAL, &type, &format, &count,
+                                 &after, &data),
+              Success);
+    ASSERT_NE(data, nullptr) << "no icon";
+    // Width, height, then a pixel to a long as 0xAARRGGBB, row by row.
+    std::vector<unsigned long> icon(reinterpret_cast<unsigned long*>(data),
+                                    reinterpret_cast<unsigned long*>(data) + count);
+    XFree(data);
+    ASSERT_GE(icon.size(), 2u);
+    const unsigned long size = icon[0];
+    ASSERT_EQ(icon[1], size);
+    ASSERT_EQ(icon.size(), 2 + size * size);
+    const auto pixel = [&](double x, double y) {
+        return icon[2 + static_cast<std::size_t>(y * size) * size + static_cast<std::size_t>(x * size)] & 0xFFFFFFFFu;
+    };
+    EXPECT_EQ(pixel(0, 0) >> 24, 0u) << "transparent outside the frame";
+    EXPECT_EQ(pixel(0.5, 0.5), 0xFF000000u) << "the well is black";
+    EXPECT_EQ(pixel(2.5 / 80, 0.5), 0xFFFFFFFFu) << "inside a white frame";
+}
+
 TEST(WindowWithoutDisplay, SaysSoOnOneLineAndExitsWithStatusOne)
 {
     Program program(false);
@@ -654,7 +682,8 @@ TEST(WindowOptions, BadValuesAreRefusedWithStatusTwoBeforeAnyWindow)
         EXPECT_EQ(program.wait(programends), std::optional<int>(2));
         const std::string errors = program.errors();
         EXPECT_EQ(errors.rfind("tumblix: ", 0), 0u) << errors;
-        EXPECT_NE(errors.find("usage: tumblix"), std::string::npos) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_NE(errors.find("tumblix --help"), std::string::npos) << errors;
     }
 }
 

@@ -10,7 +10,7 @@ case "${1:-}" in
 web) packages=(cmake make emscripten) ;;
 test)
     packages+=(googletest libgtest-dev xvfb xauth libx11-dev libxtst-dev clang libclang-rt-14-dev llvm time xdotool
-               strace emscripten chromium)
+               strace emscripten chromium desktop-file-utils man-db)
     ;;
 *)
     echo "usage: tools/setup.sh [web|test]" >&2

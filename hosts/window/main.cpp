@@ -11,11 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "game/main.h"
 #include "hosts/cpu/computer.h"
 #include "hosts/replay.h"
+#include "hosts/window/datafolder.h"
+#include "hosts/window/options.h"
 #include "hosts/window/quitsignals.h"
 #include "hosts/window/window.h"
 #include "pc/host.h"
@@ -31,9 +34,6 @@ constexpr unsigned pixelsperpresent = 4400;
 constexpr std::uint64_t fastforward = 8;
 // While paused, or far from the next moment of the run, the window is looked at this often.
 constexpr auto longestwait = std::chrono::milliseconds(50);
-
-const char usage[] = "usage: tumblix [--cpu 1|2|1,2] [--skill 1-5[,1-5]] [--record FILE]\n"
-                     "       tumblix --replay FILE\n";
 
 int play(int wakefd, const cpu::Options& options, replay::Recorder* recorder)
 {
@@ -198,54 +198,31 @@ bool readreplay(const std::string& path, replay::Recording& recording, std::stri
     return true;
 }
 
-// False, having said why, for options it does not know or values it cannot take.
-bool parse(int argc, char** argv, cpu::Options& options, std::string& record, std::string& replayfile)
-{
-    bool computer = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        std::string error;
-        if (argument == "--cpu" || argument == "--skill") {
-            error = argument + " needs a value";
-            if (i + 1 < argc && (argument == "--cpu" ? cpu::parseplayers(argv[i + 1], options, error)
-                                                     : cpu::parseskill(argv[i + 1], options, error))) {
-                computer = true;
-                ++i;
-                continue;
-            }
-        } else if (argument == "--record" || argument == "--replay") {
-            error = argument + " needs a file name";
-            if (i + 1 < argc && argv[i + 1][0] != '\0') {
-                (argument == "--record" ? record : replayfile) = argv[++i];
-                continue;
-            }
-        } else {
-            error = "unknown argument " + argument;
-        }
-        std::fprintf(stderr, "tumblix: %s\n%s", error.c_str(), usage);
-        return false;
-    }
-    if (!replayfile.empty() && (computer || !record.empty())) {
-        std::fprintf(stderr, "tumblix: a replay brings its own players and is not recorded again\n%s", usage);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    cpu::Options options;
-    std::string record;
-    std::string replayfile;
-    if (!parse(argc, argv, options, record, replayfile)) {
-        return 2;
+    sdl::Options options;
+    if (const std::optional<int> status = sdl::parseoptions(argc, argv, options)) {
+        return *status;
+    }
+    if (options.desktop) {
+        // Files named on the command line are where the shell that started the game is.
+        std::error_code ignored;
+        for (std::string* path : {&options.record, &options.replay}) {
+            if (!path->empty()) {
+                *path = std::filesystem::absolute(*path, ignored).string();
+            }
+        }
+        if (std::string error; !sdl::enterdatafolder(error)) {
+            std::fprintf(stderr, "tumblix: %s\n", error.c_str());
+            return 1;
+        }
     }
 
     replay::Recording recording;
     std::string note;
-    if (!replayfile.empty() && !readreplay(replayfile, recording, note)) {
+    if (!options.replay.empty() && !readreplay(options.replay, recording, note)) {
         return 1;
     }
     int status = 1;
@@ -253,17 +230,17 @@ int main(int argc, char* argv[])
         const sdl::QuitSignals signals;
         if (std::string error; !sdl::startvideo(error)) {
             std::fprintf(stderr, "tumblix: no display to open a window on (SDL: %s)\n", error.c_str());
-        } else if (!replayfile.empty()) {
-            status = watch(signals.wakefd(), replayfile, recording, note);
-        } else if (!record.empty()) {
+        } else if (!options.replay.empty()) {
+            status = watch(signals.wakefd(), options.replay, recording, note);
+        } else if (!options.record.empty()) {
             replay::Recorder recorder("tumblix");
-            if (std::string problem; !recorder.create(record, problem)) {
+            if (std::string problem; !recorder.create(options.record, problem)) {
                 std::fprintf(stderr, "tumblix: %s\n", problem.c_str());
             } else {
-                status = play(signals.wakefd(), options, &recorder);
+                status = play(signals.wakefd(), options.computer, &recorder);
             }
         } else {
-            status = play(signals.wakefd(), options, nullptr);
+            status = play(signals.wakefd(), options.computer, nullptr);
         }
     }
     SDL_Quit();

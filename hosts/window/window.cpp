@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/icon.h"
 #include "hosts/png.h"
 #include "hosts/window/keys.h"
 #include "pc/palette.h"
@@ -81,6 +82,17 @@ std::string screenshotname(const std::filesystem::path& folder)
         name = std::string(stamp) + "-" + std::to_string(copy) + ".png";
     }
     return name;
+}
+
+void seticon(SDL_Window* window)
+{
+    constexpr int size = 64;
+    std::vector<std::uint8_t> pixels = pc::iconpixels(size);
+    if (SDL_Surface* icon =
+            SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), size, size, 32, size * 4, SDL_PIXELFORMAT_RGBA32)) {
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+    }
 }
 
 bool showsnothing(const std::string& driver)
@@ -273,6 +285,7 @@ void WindowHost::openwindow()
         closewindow();
         throw pc::HostStop{1};
     }
+    seticon(window);
     refresh = refreshinterval(window);
     exposed = true;
     inputwaiting = true;
