@@ -29,6 +29,7 @@ int menu(const char* title, int num)
 
     unsigned char ch1 = 0;
     unsigned char ch2 = 0;
+    pc::menukeys(true);
     do {
         invbar(70, 59 + 6 * choice, 249, 65 + 6 * choice, 25);
         getkey(&ch1, &ch2);
@@ -40,6 +41,7 @@ int menu(const char* title, int num)
             --choice;
         }
     } while (ch1 != pc::key::enter);
+    pc::menukeys(false);
     return choice;
 }
 

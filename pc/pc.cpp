@@ -38,6 +38,7 @@ struct Machine {
     // same time several times.
     std::uint64_t readat = ~std::uint64_t{0};
     std::uint64_t readcounts = 0;
+    bool menu = false;
 };
 
 Machine machine;
@@ -299,6 +300,16 @@ std::uint64_t observations()
 void record(Recorder* recorder)
 {
     machine.recorder = recorder;
+}
+
+void menukeys(bool reading)
+{
+    machine.menu = reading;
+}
+
+bool inmenu()
+{
+    return machine.menu;
 }
 
 void pacedrawing(unsigned pixels)

@@ -35,6 +35,9 @@ int kbhit();
 int getch();
 // Gives the processor away for up to `microseconds`, for the waits that poll the clock.
 void idle(std::uint32_t microseconds);
+// The game's menus say while they read keys: they understand only the arrows and Enter, which a
+// host whose input is no keyboard (a gamepad) sends then.
+void menukeys(bool reading);
 
 // Seconds since 1970.
 std::int64_t time();
@@ -61,6 +64,8 @@ bool keypending();
 std::uint64_t observations();
 // Hands every input the game takes to `recorder` from now on; nullptr stops that.
 void record(Recorder* recorder);
+// Whether the game is in one of its menus, reading keys.
+bool inmenu();
 // After `pixels` changed pixels without the host having had control, the host's drawing() is
 // called; 0 turns that off.
 void pacedrawing(unsigned pixels);

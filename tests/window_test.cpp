@@ -9,7 +9,9 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,11 +85,17 @@ bool hasdisplay()
 // tumblix in a fresh working directory of its own; killed if a test leaves it running.
 class Program {
 public:
-    explicit Program(bool withdisplay = true, const std::vector<std::string>& arguments = {})
+    // `prepare` is given the working directory before the program starts in it.
+    explicit Program(bool withdisplay = true, const std::vector<std::string>& arguments = {},
+                     const std::function<void(const fs::path&)>& prepare = {},
+                     const std::string& programpath = TUMBLIX_WINDOW_PROGRAM)
     {
         root = makefolder("tumblix-window");
         work = root / "work";
         fs::create_directory(work);
+        if (prepare) {
+            prepare(work);
+        }
 
         std::vector<std::string> environment;
         for (char** variable = environ; *variable != nullptr; ++variable) {
@@ -101,7 +109,7 @@ public:
         // In the sanitizer build: D-Bus and the GL driver that SDL loads keep allocations to the
         // end, and a leak report about them would replace the exit status under test.
         environment.push_back("LSAN_OPTIONS=detect_leaks=0");
-        std::vector<std::string> words = {TUMBLIX_WINDOW_PROGRAM};
+        std::vector<std::string> words = {programpath};
         words.insert(words.end(), arguments.begin(), arguments.end());
         child = spawn(words, environment, work, root / "stderr", longestrun);
     }
@@ -358,12 +366,14 @@ protected:
         }
     }
 
+    virtual void launch(const std::vector<std::string>& arguments) { program.emplace(true, arguments); }
+
     // A fresh program, its window found and given the keyboard, the main menu on show.
     // A fresh program; unless `menu` is false, the main menu on show before this returns.
     void start(const std::vector<std::string>& arguments = {}, bool menu = true)
     {
         program.reset();
-        program.emplace(true, arguments);
+        launch(arguments);
         window = None;
 
         const auto deadline = Clock::now() + windowappears;
@@ -982,3 +992,214 @@ TEST_F(WindowTest, RecordingClosedInTheMiddleOfADrawingReplaysToItsEnd)
     EXPECT_EQ(status, 0) << errors;
     EXPECT_EQ(errors, "");
 }
+
+namespace {
+
+// Player 1 on letters, so that a pad sending the arrows in play would move nothing.
+std::string letterkeys()
+{
+    std::string bytes = {0x00, 0x01, 0x01, 0x00, 0x04, 0x00, 0x00, 'J', 0, 'L', 0, 'I', 0, 'K', 0, ' ',  0,
+                         0x00, 0x00, 0x00, 0x00, 0x04, 0x01, 0x01, 'A', 0, 'D', 0, 'S', 0, 'X', 0, 0x09, 0};
+    return bytes;
+}
+
+// The window program with virtual pads, plugged in and pressed through a pipe.
+class GamepadTest : public WindowTest {
+protected:
+    void launch(const std::vector<std::string>& arguments) override
+    {
+        std::vector<std::string> words = {"pads"};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        const auto prepare = [](const fs::path& work) {
+            ASSERT_EQ(mkfifo((work / "pads").c_str(), 0600), 0);
+            std::ofstream(work / "TUMBLIX.SET", std::ios::binary) << letterkeys();
+        };
+        program.emplace(true, words, prepare, TUMBLIX_PAD_WINDOW);
+        // Read and write: opening never waits for the other end.
+        pipe = open((program->directory() / "pads").c_str(), O_RDWR);
+        ASSERT_GE(pipe, 0);
+    }
+
+    void TearDown() override
+    {
+        if (pipe >= 0) {
+            close(pipe);
+        }
+        WindowTest::TearDown();
+    }
+
+    void send(const std::string& line)
+    {
+        const std::string text = line + "\n";
+        ASSERT_EQ(write(pipe, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+
+    // A new pad, given the time to be noticed: what it holds when first seen is no press. A real pad
+    // wakes the program through its device file; a virtual one has none, so the pointer moving over
+    // the window stands in for that.
+    void attach()
+    {
+        send("attach");
+        std::this_thread::sleep_for(100ms);
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, window, &attributes);
+        XTestFakeMotionEvent(display, -1, attributes.x + attributes.width / 2 + nudge, attributes.y + 10, CurrentTime);
+        nudge = 1 - nudge;
+        XSync(display, False);
+        std::this_thread::sleep_for(300ms);
+    }
+
+    void tap(int pad, const std::string& button)
+    {
+        send("press " + std::to_string(pad) + " " + button);
+        std::this_thread::sleep_for(80ms);
+        send("release " + std::to_string(pad) + " " + button);
+        std::this_thread::sleep_for(80ms);
+    }
+
+    void startgame(int pad)
+    {
+        tap(pad, "a");
+        const auto framed = [](const Capture& shot) {
+            return near(picturepixel(shot, 107, 100), white) && near(picturepixel(shot, 209, 100), white) &&
+                   !wellcells(shot).empty();
+        };
+        ASSERT_TRUE(waitfor(framed)) << "A on the menu should start the one-player game";
+        first = wellcells(last);
+        ASSERT_EQ(leftmost(first), 4);
+    }
+
+    std::function<bool(const Capture&)> piecein(int column)
+    {
+        return [this, column](const Capture& shot) {
+            const auto cells = wellcells(shot);
+            return cells.size() == first.size() && leftmost(cells) == column;
+        };
+    }
+
+    int pipe = -1;
+    int nudge = 0;
+    std::set<std::pair<int, int>> first;
+};
+
+int rightmost(const std::set<std::pair<int, int>>& cells)
+{
+    int column = -1;
+    for (const auto& cell : cells) {
+        column = std::max(column, cell.first);
+    }
+    return column;
+}
+
+TEST_F(GamepadTest, PadWorksTheMenusWithTheArrowsEnterAndEscape)
+{
+    attach();
+    struct Step {
+        const char* what;
+        std::vector<std::string> lines;
+        int item;
+    };
+    const Step steps[] = {
+        {"d-pad down", {"press 0 dpdown", "release 0 dpdown"}, 1},
+        {"d-pad down", {"press 0 dpdown", "release 0 dpdown"}, 2},
+        {"d-pad up", {"press 0 dpup", "release 0 dpup"}, 1},
+        {"stick down", {"axis 0 lefty 30000", "axis 0 lefty 0"}, 2},
+        {"stick up", {"axis 0 lefty -30000", "axis 0 lefty 0"}, 1},
+        {"d-pad right", {"press 0 dpright", "release 0 dpright"}, 2},
+        {"back, as Escape, and B change nothing here",
+         {"press 0 back", "release 0 back", "press 0 b", "release 0 b"},
+         2},
+    };
+    for (const Step& step : steps) {
+        for (const std::string& line : step.lines) {
+            send(line);
+            std::this_thread::sleep_for(80ms);
+        }
+        EXPECT_TRUE(waitfor([&](const Capture& shot) { return showsmenu(shot, step.item); }))
+            << step.what << " should leave item " << step.item << " lit; lit: " << highlighteditem(last);
+    }
+    // Held, the direction repeats as a held key does: the highlight runs down to "Exit".
+    send("press 0 dpdown");
+    EXPECT_TRUE(waitfor([](const Capture& shot) { return showsmenu(shot, exititem); }, 3s))
+        << "a held d-pad should repeat; lit: " << highlighteditem(last);
+    send("release 0 dpdown");
+    tap(0, "start");
+    EXPECT_EQ(program->wait(programends), std::optional<int>(0)) << "Start on Exit should leave; " << program->errors();
+}
+
+TEST_F(GamepadTest, PadPlaysAsPlayerOnesKeysFromTheSettings)
+{
+    attach();
+    startgame(0);
+    for (int i = 0; i < 3; ++i) {
+        tap(0, "dpleft");
+    }
+    EXPECT_TRUE(waitfor(piecein(1))) << "three lefts, sent as J, take the piece to column 1";
+    // The stick held right repeats until the piece is against the wall.
+    send("axis 0 leftx 32767");
+    EXPECT_TRUE(waitfor([](const Capture& shot) { return rightmost(wellcells(shot)) == 9; }, 3s))
+        << "the stick held right should take the piece to the right wall";
+    send("axis 0 leftx 0");
+    tap(0, "b");
+    const auto landed = [&](const Capture& shot) {
+        const auto cells = wellcells(shot);
+        return std::any_of(cells.begin(), cells.end(), [](const auto& cell) { return cell.second == 18; }) &&
+               cells.size() > first.size();
+    };
+    EXPECT_TRUE(waitfor(landed)) << "B, sent as Space, drops the piece";
+    tap(0, "back");
+    EXPECT_TRUE(waitfor([](const Capture& shot) { return showsmenu(shot, 0); }))
+        << "Back, as Escape, leaves the game for the main menu";
+}
+
+TEST_F(GamepadTest, TwoPadsMoveEachPlayersPieceInATwoPlayerGame)
+{
+    constexpr int right = 206; // player 1's well
+    constexpr int left = 15;   // player 2's well
+    attach();
+    attach();
+    tap(1, "dpdown");
+    tap(1, "a");
+    const auto framed = [](const Capture& shot) {
+        return near(picturepixel(shot, 13, 100), white) && near(picturepixel(shot, 306, 100), white) &&
+               !wellcells(shot, right).empty() && !wellcells(shot, left).empty();
+    };
+    ASSERT_TRUE(waitfor(framed)) << "the second pad should start the Race game from the menu";
+    const auto pieces = [&](int one, int two) {
+        return [&, one, two](const Capture& shot) {
+            return leftmost(wellcells(shot, right)) == one && leftmost(wellcells(shot, left)) == two;
+        };
+    };
+    ASSERT_TRUE(waitfor(pieces(4, 4)));
+    for (int i = 0; i < 3; ++i) {
+        tap(1, "dpleft");
+    }
+    EXPECT_TRUE(waitfor(pieces(4, 1))) << "the second pad moves player 2's piece, sending A, and not player 1's";
+    tap(0, "dpright");
+    tap(0, "dpright");
+    EXPECT_TRUE(waitfor(pieces(6, 1))) << "the first pad moves player 1's piece, sending L, and not player 2's";
+}
+
+TEST_F(GamepadTest, ASecondPadIsPlayerTwoAndANewPadTakesTheFreePlace)
+{
+    attach();
+    attach();
+    startgame(1); // any pad works the menus
+    tap(1, "dpleft");
+    tap(1, "dpleft");
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(waitfor(piecein(4))) << "the second pad sends player 2's keys, which the one-player game ignores";
+
+    send("detach 0");
+    std::this_thread::sleep_for(300ms);
+    tap(1, "dpleft");
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(waitfor(piecein(4))) << "the second pad stays player 2's when the first is pulled out";
+
+    attach();
+    tap(2, "dpleft");
+    tap(2, "dpleft");
+    EXPECT_TRUE(waitfor(piecein(2))) << "a pad plugged in now takes player 1's place";
+}
+
+} // namespace

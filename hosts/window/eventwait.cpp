@@ -49,8 +49,8 @@ bool EventWait::wait(Clock::time_point until)
     const bool forever = until == Clock::time_point::max();
 #ifdef __unix__
     if (displayfd >= 0) {
-        pollfd fds[2] = {{displayfd, POLLIN, 0}, {wakefd, POLLIN, 0}};
-        const nfds_t count = wakefd >= 0 ? 2 : 1;
+        pollfd fds[3] = {{displayfd, POLLIN, 0}, {wakefd, POLLIN, 0}, {devicefd, POLLIN, 0}};
+        const nfds_t count = 3; // a negative descriptor is passed over
         for (;;) {
             timespec timeout{};
             if (!forever) {

@@ -19,6 +19,9 @@ public:
 
     // The window whose events are waited for; nullptr when there is none.
     void watch(SDL_Window* window);
+    // A descriptor whose input is news for the pump too (new devices), left for the pump to read;
+    // -1 for none.
+    void alsowatch(int fd) { devicefd = fd; }
     // Sleeps until something may be waiting or until `until` (Clock::time_point::max(): no limit).
     // True when something may be waiting: then SDL's events are to be pumped.
     bool wait(Clock::time_point until);
@@ -26,6 +29,7 @@ public:
 private:
     int wakefd;
     int displayfd = -1; // the X connection; -1 when SDL's own wait is used
+    int devicefd = -1;
 };
 
 } // namespace sdl

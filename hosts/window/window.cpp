@@ -194,6 +194,7 @@ std::int64_t WindowHost::calendar()
 void WindowHost::poll()
 {
     takeinput();
+    takepads();
     presentifdue();
     if (computer != nullptr) {
         computer->act(now());
@@ -207,9 +208,13 @@ void WindowHost::idle(std::uint32_t microseconds)
     takeinput();
     for (;;) {
         presentifdue();
-        const auto wake = presentpending() ? std::min(until, nextslot()) : until;
+        const auto wake = std::min(presentpending() ? std::min(until, nextslot()) : until, gamepads.wake());
         if (waitevent(wake) || Clock::now() >= until) {
             presentifdue();
+            return;
+        }
+        takepads();
+        if (pc::keypending()) {
             return;
         }
     }
@@ -228,7 +233,8 @@ void WindowHost::waitkey()
             return;
         }
         presentifdue();
-        waitevent(std::min(presentpending() ? nextslot() : nolimit, typing()));
+        waitevent(std::min({presentpending() ? nextslot() : nolimit, typing(), gamepads.wake()}));
+        takepads();
     }
 }
 
@@ -349,8 +355,16 @@ void WindowHost::pump()
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         handle(event);
     }
+    gamepads.poll(pc::inmenu());
     if (quitting) {
         throw pc::HostStop{0};
+    }
+}
+
+void WindowHost::takepads()
+{
+    if (Clock::now() >= gamepads.wake()) {
+        gamepads.poll(pc::inmenu());
     }
 }
 
@@ -566,6 +580,11 @@ void WindowHost::present()
         inputwaiting = true; // waiting for the display to take the picture may have read events
     }
     lastpresent = Clock::now();
+    // A replay shown brings its own keys: pads, like the keyboard, are not the game's then.
+    if (!gamepads.started() && !diverted) {
+        gamepads.start();
+        events.alsowatch(gamepads.devicefd());
+    }
 }
 
 } // namespace sdl

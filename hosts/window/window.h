@@ -15,6 +15,7 @@
 
 #include "hosts/cpu/computer.h"
 #include "hosts/window/eventwait.h"
+#include "hosts/window/gamepad.h"
 #include "hosts/window/scaler.h"
 #include "pc/host.h"
 #include "pc/pc.h"
@@ -58,10 +59,12 @@ private:
     bool takesurface(SDL_Surface* now);
     void dropbuffer();
 
-    // Takes every waiting event; a closed window ends the program from here.
+    // Takes every waiting event and what the pads pressed; a closed window ends the program from here.
     void pump();
     // Pumps if events may have come since the last pump.
     void takeinput();
+    // Looks at the pads if they are due a look.
+    void takepads();
     // Sleeps until an event may have come or until `until` (Clock::time_point::max(): no limit),
     // then takes what came; true if anything may have.
     bool waitevent(Clock::time_point until);
@@ -114,6 +117,7 @@ private:
     Colours colours{};
     std::uint32_t black = 0;
     std::vector<SDL_Rect> updated;
+    Gamepads gamepads; // started once the first picture is up, so that they never hold it back
 };
 
 } // namespace sdl
