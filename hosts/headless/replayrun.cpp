@@ -168,6 +168,9 @@ int replayrun(std::istream* script, const std::string& name, const ReplayOptions
             return 1;
         }
     }
+    std::cout << path << ": " << replay::secondsinto(recording, host.time()) << " s replayed, "
+              << host.checkpointsmatched() << " checkpoints matched"
+              << (host.outcome() == replay::Replayer::Outcome::matched ? ", the end included" : "") << '\n';
     return 0;
 }
 
