@@ -682,6 +682,27 @@ TEST(WindowWithoutDisplay, SaysSoOnOneLineAndExitsWithStatusOne)
     EXPECT_TRUE(fs::is_empty(program.directory())) << "nothing should be left in the working directory";
 }
 
+TEST(WindowReplay, AFileThatIsNoReplayIsRefusedBeforeAnyWindow)
+{
+    const std::string replays = TUMBLIX_REPLAYS;
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--replay", replays + "/../window_test.cpp"}, ": not a replay\n"},
+        {{"--replay", replays + "/none.replay"}, "tumblix: cannot read " + replays + "/none.replay\n"},
+    };
+    for (const Case& c : cases) {
+        Program program(true, c.arguments);
+        EXPECT_EQ(program.wait(programends), std::optional<int>(1)) << c.arguments[1];
+        const std::string errors = program.errors();
+        EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_TRUE(fs::is_empty(program.directory())) << "nothing is written";
+    }
+}
+
 TEST(WindowOptions, BadValuesAreRefusedWithStatusTwoBeforeAnyWindow)
 {
     const std::vector<std::vector<std::string>> refused = {
