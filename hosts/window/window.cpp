@@ -233,6 +233,7 @@ void WindowHost::waitkey()
             return;
         }
         presentifdue();
+        startpads();
         waitevent(std::min({presentpending() ? nextslot() : nolimit, typing(), gamepads.wake()}));
         takepads();
     }
@@ -580,8 +581,13 @@ void WindowHost::present()
         inputwaiting = true; // waiting for the display to take the picture may have read events
     }
     lastpresent = Clock::now();
-    // A replay shown brings its own keys: pads, like the keyboard, are not the game's then.
-    if (!gamepads.started() && !diverted) {
+}
+
+void WindowHost::startpads()
+{
+    // Once the game waits with its picture shown, so that the pads never hold a picture back. A
+    // replay shown brings its own keys: pads, like the keyboard, are not the game's then.
+    if (!gamepads.started() && !diverted && window != nullptr && !presentpending()) {
         gamepads.start();
         events.alsowatch(gamepads.devicefd());
     }

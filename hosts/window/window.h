@@ -65,6 +65,7 @@ private:
     void takeinput();
     // Looks at the pads if they are due a look.
     void takepads();
+    void startpads();
     // Sleeps until an event may have come or until `until` (Clock::time_point::max(): no limit),
     // then takes what came; true if anything may have.
     bool waitevent(Clock::time_point until);
@@ -117,7 +118,7 @@ private:
     Colours colours{};
     std::uint32_t black = 0;
     std::vector<SDL_Rect> updated;
-    Gamepads gamepads; // started once the first picture is up, so that they never hold it back
+    Gamepads gamepads; // started when the game first waits for a key with its picture shown
 };
 
 } // namespace sdl
