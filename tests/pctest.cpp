@@ -23,6 +23,20 @@ TEST(Pit, CountsTicksAndDownCounterComeFromOneClock)
     EXPECT_EQ(pc::downcounter(65536 + 32768), 32768);
 }
 
+// A replay hands the game back the counts it recorded as the host's nanoseconds: the first
+// nanosecond of each count, for counts of minutes, of days and of years.
+TEST(Pit, NanosecondsOfACountGiveThatCountBack)
+{
+    for (const std::uint64_t counts : {0ull, 1ull, 2ull, 596591ull, 1193181ull, 1193182ull, 1193183ull,
+                                       86400ull * 1193182 - 1, 86400ull * 1193182 * 400 + 12345}) {
+        const std::uint64_t nanoseconds = pc::pitnanoseconds(counts);
+        EXPECT_EQ(pc::pitcounts(nanoseconds), counts) << counts;
+        if (counts != 0) {
+            EXPECT_EQ(pc::pitcounts(nanoseconds - 1), counts - 1) << counts;
+        }
+    }
+}
+
 TEST(Pit, LatchHoldsTheCountUntilBothBytesAreRead)
 {
     pc::Pit pit;
