@@ -1,12 +1,14 @@
 #pragma once
-// Sleeping until the window may have something for the game (input on the display connection, or a
-// quit signal) or until a time. Where SDL talks to an X server the host sleeps on the connection
-// itself: to the microsecond, and with no wake-up of its own in between. Elsewhere it sleeps in
-// SDL's event wait, which counts whole milliseconds.
+// Sleeping until the window may have something for the game (input on the display connection, a new
+// input device, or a quit signal) or until a time. Where SDL talks to an X server the host sleeps on
+// the connection itself: to the microsecond, and with no wake-up of its own in between. Elsewhere
+// it sleeps in SDL's event wait, which counts whole milliseconds.
 
 #include <SDL.h>
 
 #include <chrono>
+
+#include "hosts/window/quitsignals.h"
 
 namespace sdl {
 
@@ -14,8 +16,8 @@ using Clock = std::chrono::steady_clock;
 
 class EventWait {
 public:
-    // `wakefd` is watched too, when not -1 (see QuitSignals).
-    explicit EventWait(int wakefd = -1) : wakefd(wakefd) {}
+    // A quit signal wakes the sleep too, when `signals` is not null.
+    explicit EventWait(const QuitSignals* signals = nullptr) : signals(signals) {}
 
     // The window whose events are waited for; nullptr when there is none.
     void watch(SDL_Window* window);
@@ -25,10 +27,14 @@ public:
     // Sleeps until something may be waiting or until `until` (Clock::time_point::max(): no limit).
     // True when something may be waiting: then SDL's events are to be pumped.
     bool wait(Clock::time_point until);
+    // Whether the display connection may have read events that no pump has taken yet (talking to
+    // the display, as presenting does, reads the events that come before its answer).
+    bool readahead() const;
 
 private:
-    int wakefd;
-    int displayfd = -1; // the X connection; -1 when SDL's own wait is used
+    const QuitSignals* signals;
+    void* display = nullptr; // the X connection, when the host sleeps on it
+    int displayfd = -1;      // its descriptor; -1 when SDL's own wait is used
     int devicefd = -1;
 };
 

@@ -35,11 +35,11 @@ constexpr std::uint64_t fastforward = 8;
 // While paused, or far from the next moment of the run, the window is looked at this often.
 constexpr auto longestwait = std::chrono::milliseconds(50);
 
-int play(int wakefd, const cpu::Options& options, replay::Recorder* recorder)
+int play(const sdl::QuitSignals& signals, const cpu::Options& options, replay::Recorder* recorder)
 {
     // Seeded from the calendar time, as the game's own generator is.
     cpu::Computer computer(options, static_cast<std::int64_t>(std::time(nullptr)));
-    sdl::WindowHost host(wakefd, options.any() ? &computer : nullptr);
+    sdl::WindowHost host(&signals, options.any() ? &computer : nullptr);
     pc::attach(&host);
     pc::pacedrawing(pixelsperpresent);
     if (recorder != nullptr) {
@@ -144,7 +144,8 @@ private:
     bool stopped = false;
 };
 
-int watch(int wakefd, const std::string& path, const replay::Recording& recording, const std::string& note)
+int watch(const sdl::QuitSignals& signals, const std::string& path, const replay::Recording& recording,
+          const std::string& note)
 {
     std::error_code ignored;
     const std::filesystem::path here = std::filesystem::current_path(ignored);
@@ -153,7 +154,7 @@ int watch(int wakefd, const std::string& path, const replay::Recording& recordin
         std::fprintf(stderr, "tumblix: %s\n", folder.error.c_str());
         return 1;
     }
-    sdl::WindowHost window(wakefd, nullptr);
+    sdl::WindowHost window(&signals, nullptr);
     window.screenshotsin(here);
     WindowStage stage(window, recording.begin);
     pc::pacedrawing(pixelsperpresent);
@@ -231,16 +232,16 @@ int main(int argc, char* argv[])
         if (std::string error; !sdl::startvideo(error)) {
             std::fprintf(stderr, "tumblix: no display to open a window on (SDL: %s)\n", error.c_str());
         } else if (!options.replay.empty()) {
-            status = watch(signals.wakefd(), options.replay, recording, note);
+            status = watch(signals, options.replay, recording, note);
         } else if (!options.record.empty()) {
             replay::Recorder recorder("tumblix");
             if (std::string problem; !recorder.create(options.record, problem)) {
                 std::fprintf(stderr, "tumblix: %s\n", problem.c_str());
             } else {
-                status = play(signals.wakefd(), options.computer, &recorder);
+                status = play(signals, options.computer, &recorder);
             }
         } else {
-            status = play(signals.wakefd(), options.computer, nullptr);
+            status = play(signals, options.computer, nullptr);
         }
     }
     SDL_Quit();

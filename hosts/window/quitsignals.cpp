@@ -2,18 +2,14 @@
 
 #include <SDL.h>
 
-#ifdef __unix__
-#include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-#endif
-
 namespace sdl {
 
 #ifdef __unix__
 
 namespace {
+
+// Sent to the sleeping thread after a quit signal; blocked everywhere but inside its sleep.
+constexpr int wakesignal = SIGUSR1;
 
 sigset_t quitsignals()
 {
@@ -24,18 +20,24 @@ sigset_t quitsignals()
     return set;
 }
 
+void woken(int) {}
+
 } // namespace
 
-QuitSignals::QuitSignals()
+QuitSignals::QuitSignals() : sleeper(pthread_self())
 {
-    int ends[2];
-    if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) {
+    struct sigaction action {};
+    action.sa_handler = woken;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(wakesignal, &action, nullptr) != 0) {
         return; // SDL's own handlers then stay in charge
     }
-    readend = ends[0];
-    writeend = ends[1];
-    const sigset_t set = quitsignals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    sigset_t blocked = quitsignals();
+    sigaddset(&blocked, wakesignal);
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+    pthread_sigmask(SIG_SETMASK, nullptr, &wakeable);
+    sigdelset(&wakeable, wakesignal);
+    running = true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     waiter = std::thread([this] { waitforsignals(); });
 }
@@ -46,10 +48,6 @@ QuitSignals::~QuitSignals()
         stopping = true;
         pthread_kill(waiter.native_handle(), SIGTERM);
         waiter.join();
-    }
-    if (readend >= 0) {
-        close(readend);
-        close(writeend);
     }
 }
 
@@ -64,8 +62,7 @@ void QuitSignals::waitforsignals()
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
-        const char byte = 1;
-        [[maybe_unused]] const auto written = write(writeend, &byte, 1);
+        pthread_kill(sleeper, wakesignal);
     }
 }
 

@@ -169,8 +169,8 @@ bool startvideo(std::string& error)
     return false;
 }
 
-WindowHost::WindowHost(int wakefd, cpu::Computer* computer)
-    : started(Clock::now()), startofday(nanosecondsoflocalday()), computer(computer), events(wakefd),
+WindowHost::WindowHost(const QuitSignals* signals, cpu::Computer* computer)
+    : started(Clock::now()), startofday(nanosecondsoflocalday()), computer(computer), events(signals),
       refresh(frameinterval(unknownrefreshrate))
 {}
 
@@ -578,7 +578,8 @@ void WindowHost::present()
     }
     if (!updated.empty()) {
         SDL_UpdateWindowSurfaceRects(window, updated.data(), static_cast<int>(updated.size()));
-        inputwaiting = true; // waiting for the display to take the picture may have read events
+        // Waiting for the display to take the picture may have read events that came before its answer.
+        inputwaiting = inputwaiting || events.readahead();
     }
     lastpresent = Clock::now();
 }

@@ -16,6 +16,7 @@
 #include "hosts/cpu/computer.h"
 #include "hosts/window/eventwait.h"
 #include "hosts/window/gamepad.h"
+#include "hosts/window/quitsignals.h"
 #include "hosts/window/scaler.h"
 #include "pc/host.h"
 #include "pc/pc.h"
@@ -28,9 +29,9 @@ bool startvideo(std::string& error);
 
 class WindowHost : public pc::Host {
 public:
-    // `wakefd` becomes readable when the host is to look for a quit event (see QuitSignals); -1 if never.
-    // `computer`, when not null, types for its players whenever the game looks at the keyboard.
-    explicit WindowHost(int wakefd = -1, cpu::Computer* computer = nullptr);
+    // `signals`, when not null, wake the host's sleeps for a quit event. `computer`, when not null,
+    // types for its players whenever the game looks at the keyboard.
+    explicit WindowHost(const QuitSignals* signals = nullptr, cpu::Computer* computer = nullptr);
     ~WindowHost() override;
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
