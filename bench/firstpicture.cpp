@@ -5,13 +5,15 @@
 // exec: the window mapped, the first picture that is not all black, and the first picture equal to
 // the last one read (the program's final picture, for one that fades or builds its screen in), each
 // as the moment the read that saw it ended.
-// Then ends the program with SIGTERM.
+// Then ends the program with SIGTERM. The program's own output goes to /dev/null, so that this
+// one line is all there is on standard output.
 //
 // Usage: firstpicture [--settle SECONDS] PROGRAM [ARGUMENT...]
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -132,6 +134,11 @@ int main(int argc, char** argv)
     const auto start = Clock::now();
     const pid_t child = fork();
     if (child == 0) {
+        const int nothing = open("/dev/null", O_WRONLY);
+        if (nothing >= 0) {
+            dup2(nothing, STDOUT_FILENO);
+            dup2(nothing, STDERR_FILENO);
+        }
         execvp(argv[first], argv + first);
         _exit(127);
     }

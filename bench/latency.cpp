@@ -3,8 +3,8 @@
 // Starts tumblix in a fresh folder on the current X display, starts a one-player game whose pieces
 // fall very slowly (a settings file with speed 127), then for 20 seconds presses Left and Right in
 // turn, ten times a second, through XTest. For every press it times how long the window takes to
-// show the piece moved, reading the window back with XGetImage. Prints the median, 95th percentile
-// and worst latency, the program's processor use over the 20 seconds and its peak memory.
+// show the piece moved, reading the window back with XGetImage. Prints the median, 95th and 99th
+// percentile and worst latency, the program's processor use over the 20 seconds and its peak memory.
 //
 // With `kill` it plays "2 Player Game - Kill" instead, both players' pieces falling as slowly, and
 // presses player 1's Left, player 2's A, player 1's Right and player 2's D in turn, timing each
@@ -222,7 +222,8 @@ int main(int argc, char** argv)
         return latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(fraction * latencies.size()))];
     };
     std::printf("presses seen %zu, missed %d\n", latencies.size(), missed);
-    std::printf("key to picture: median %.1f ms, 95%% %.1f ms, worst %.1f ms\n", at(0.5), at(0.95), latencies.back());
+    std::printf("key to picture: median %.1f ms, 95%% %.1f ms, 99%% %.1f ms, worst %.1f ms\n", at(0.5), at(0.95),
+                at(0.99), latencies.back());
     std::printf("processor: %.2f%% of one core over %.1f s of play\n",
                 100.0 * static_cast<double>(used) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds, seconds);
     std::printf("peak memory:%s\n", memory.c_str());
