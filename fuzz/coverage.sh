@@ -19,6 +19,7 @@ cmake --build build-coverage -j"$(nproc)" --target "${targets[@]/#/fuzz-}" >/dev
 printf '%-12s %8s %10s\n' target inputs "lines"
 for target in "${targets[@]}"; do
     corpora=("$root/fuzz/corpus/$target")
+    [ "$target" = replay ] && corpora+=("$root/tests/replays")
     [ -d "build-fuzz/found/$target" ] && corpora+=("$root/build-fuzz/found/$target")
     inputs=$(find "${corpora[@]}" -type f | wc -l)
     rm -f "build-coverage/$target".prof*

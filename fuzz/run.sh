@@ -24,10 +24,14 @@ for target in "${targets[@]}"; do
     log=build-fuzz/logs/$target.log
     echo "== $target: $seconds s (log in $log)"
     # Absolute paths: the targets work inside a folder of their own.
+    seeds=("$root/fuzz/corpus/$target")
+    if [ "$target" = replay ]; then
+        seeds+=("$root/tests/replays") # the games the window recorded for the replay tests
+    fi
     status=0
     "$root/build-fuzz/fuzz/fuzz-$target" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$root/build-fuzz/faults/$target-" \
-        "$root/build-fuzz/found/$target" "$root/fuzz/corpus/$target" >"$log" 2>&1 || status=$?
+        "$root/build-fuzz/found/$target" "${seeds[@]}" >"$log" 2>&1 || status=$?
     if [ "$status" -ne 0 ]; then
         tail -n 60 "$log"
         echo "fuzz-$target found a fault (status $status); the input is in build-fuzz/faults/"
