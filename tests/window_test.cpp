@@ -85,10 +85,12 @@ bool hasdisplay()
 // tumblix in a fresh working directory of its own; killed if a test leaves it running.
 class Program {
 public:
-    // `prepare` is given the working directory before the program starts in it.
+    // `prepare` is given the working directory before the program starts in it. `variables` change
+    // its environment: "NAME=value" sets one, "NAME" takes it away.
     explicit Program(bool withdisplay = true, const std::vector<std::string>& arguments = {},
                      const std::function<void(const fs::path&)>& prepare = {},
-                     const std::string& programpath = TUMBLIX_WINDOW_PROGRAM)
+                     const std::string& programpath = TUMBLIX_WINDOW_PROGRAM,
+                     const std::vector<std::string>& variables = {})
     {
         root = makefolder("tumblix-window");
         work = root / "work";
@@ -102,8 +104,17 @@ public:
             const std::string text = *variable;
             const bool namesadisplay = text.rfind("DISPLAY=", 0) == 0 || text.rfind("WAYLAND_DISPLAY=", 0) == 0;
             const bool leakoptions = text.rfind("LSAN_OPTIONS=", 0) == 0;
-            if ((withdisplay || !namesadisplay) && !leakoptions) {
+            const bool changed = std::any_of(variables.begin(), variables.end(), [&](const std::string& variable) {
+                const std::string name = variable.substr(0, variable.find('='));
+                return text.rfind(name + "=", 0) == 0;
+            });
+            if ((withdisplay || !namesadisplay) && !leakoptions && !changed) {
                 environment.push_back(text);
+            }
+        }
+        for (const std::string& variable : variables) {
+            if (variable.find('=') != std::string::npos) {
+                environment.push_back(variable);
             }
         }
         // In the sanitizer build: D-Bus and the GL driver that SDL loads keep allocations to the
@@ -670,6 +681,32 @@ TEST_F(WindowTest, WindowCarriesTheGamesIcon)
     EXPECT_EQ(pixel(0, 0) >> 24, 0u) << "transparent outside the frame";
     EXPECT_EQ(pixel(0.5, 0.5), 0xFF000000u) << "the well is black";
     EXPECT_EQ(pixel(2.5 / 80, 0.5), 0xFFFFFFFFu) << "inside a white frame";
+}
+
+// Without a bus named or at its usual place, the D-Bus library looks for one through dbus-launch,
+// which the program spares itself where there is none; where there is one, it is still asked.
+TEST(WindowSessionBus, ALauncherOnThePathIsStillAskedForTheBus)
+{
+    if (!hasdisplay()) {
+        GTEST_SKIP() << "no X display";
+    }
+    const char* path = std::getenv("PATH");
+    const auto launcher = [](const fs::path& work) {
+        fs::create_directory(work / "bin");
+        std::ofstream(work / "bin" / "dbus-launch") << "#!/bin/sh\necho \"$@\" > asked\nexit 1\n";
+        fs::permissions(work / "bin" / "dbus-launch", fs::perms::owner_all);
+    };
+    Program program(
+        true, {}, launcher, TUMBLIX_WINDOW_PROGRAM,
+        {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "PATH=bin:" + std::string(path ? path : "/usr/bin")});
+    const auto asked = program.directory() / "asked";
+    const auto deadline = Clock::now() + 10s;
+    while (!fs::exists(asked) && Clock::now() < deadline && !program.wait(20ms)) {
+    }
+    EXPECT_TRUE(fs::exists(asked)) << program.errors();
+    EXPECT_NE(readall(asked).find("--autolaunch"), std::string::npos) << readall(asked);
+    kill(program.pid(), SIGTERM);
+    EXPECT_EQ(program.wait(programends), std::optional<int>(0)) << program.errors();
 }
 
 TEST(WindowWithoutDisplay, SaysSoOnOneLineAndExitsWithStatusOne)

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#ifdef __unix__
+#include <unistd.h>
+#endif
+
 #include "hosts/icon.h"
 #include "hosts/png.h"
 #include "hosts/window/keys.h"
@@ -106,39 +110,85 @@ bool waylandcouldconnect()
     return SDL_getenv("WAYLAND_DISPLAY") != nullptr || SDL_getenv("XDG_RUNTIME_DIR") != nullptr;
 }
 
-// While SDL starts, the C locale for the input method it opens. In a UTF-8 locale Xlib reads that
-// locale's compose table first, some ten milliseconds before the window can appear; the game takes
-// only ASCII characters from typed text, which need no table.
-class PlainInputLocale {
+#ifdef __unix__
+
+// An environment variable set to `value` while SDL starts and put back afterwards; with a null
+// value, left as it is.
+class StartingVariable {
 public:
-    PlainInputLocale()
+    StartingVariable(const char* name, const char* value) : name(name), changed(value != nullptr)
     {
-        if (const char* value = std::getenv("LC_ALL"); value != nullptr) {
-            saved = value;
+        if (const char* old = std::getenv(name); old != nullptr) {
+            saved = old;
         }
-        setenv("LC_ALL", "C", 1);
+        if (changed) {
+            setenv(name, value, 1);
+        }
     }
-    ~PlainInputLocale()
+    ~StartingVariable()
     {
+        if (!changed) {
+            return;
+        }
         if (saved) {
-            setenv("LC_ALL", saved->c_str(), 1);
+            setenv(name, saved->c_str(), 1);
         } else {
-            unsetenv("LC_ALL");
+            unsetenv(name);
         }
     }
-    PlainInputLocale(const PlainInputLocale&) = delete;
-    PlainInputLocale& operator=(const PlainInputLocale&) = delete;
+    StartingVariable(const StartingVariable&) = delete;
+    StartingVariable& operator=(const StartingVariable&) = delete;
 
 private:
+    const char* name;
+    bool changed;
     std::optional<std::string> saved;
 };
+
+// Whether the D-Bus library would find no session bus: none is named, none listens at its usual
+// place, and there is no dbus-launch, in its own folder or on PATH, to start one.
+bool nosessionbus()
+{
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) {
+        return false;
+    }
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        runtime != nullptr && fs::exists(fs::path(runtime) / "bus", ignored)) {
+        return false;
+    }
+    std::string folders = "/usr/bin";
+    if (const char* path = std::getenv("PATH"); path != nullptr) {
+        folders = folders + ":" + path;
+    }
+    for (std::size_t at = 0; at <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', at), folders.size());
+        const std::string folder = end > at ? folders.substr(at, end - at) : ".";
+        if (access((fs::path(folder) / "dbus-launch").c_str(), X_OK) == 0) {
+            return false;
+        }
+        at = end + 1;
+    }
+    return true;
+}
+
+#endif
 
 } // namespace
 
 bool startvideo(std::string& error)
 {
 #ifdef __unix__
-    const PlainInputLocale locale;
+    // The C locale for the input method SDL opens: in a UTF-8 locale Xlib reads that locale's
+    // compose table first, some ten milliseconds before the window can appear; the game takes only
+    // ASCII characters from typed text, which need no table.
+    const StartingVariable locale("LC_ALL", "C");
+    // SDL starts the D-Bus library (to keep the screen saver off, to find an input method), which
+    // without a session bus tries to launch one through dbus-launch: a fork, and an exec for each
+    // folder of PATH, some two milliseconds. Where no bus can be found it is told there is none;
+    // SDL does not ask again.
+    const StartingVariable bus("DBUS_SESSION_BUS_ADDRESS", nosessionbus() ? "disabled:" : nullptr);
 #endif
     if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) {
         if (SDL_Init(SDL_INIT_VIDEO) == 0) {
