@@ -104,31 +104,49 @@ unsigned nonzerobytes(std::uint64_t word)
     return static_cast<unsigned>((tops >> 7) * 0x0101010101010101u >> 56);
 }
 
+// A word whose first `count` bytes (0 to 7) are all ones, whatever the byte order.
+std::uint64_t firstbytes(unsigned count)
+{
+    static constexpr unsigned char ones[16] = {255, 255, 255, 255, 255, 255, 255, 255};
+    std::uint64_t mask;
+    std::memcpy(&mask, ones + 8 - count, 8);
+    return mask;
+}
+
+// Writes the bytes of `word` that `mask` selects to the eight bytes at `byte`, leaving the others as
+// they are; how many of them changed.
+unsigned merge(unsigned char* byte, std::uint64_t word, std::uint64_t mask)
+{
+    std::uint64_t old;
+    std::memcpy(&old, byte, 8);
+    const std::uint64_t now = (old & ~mask) | (word & mask);
+    std::memcpy(byte, &now, 8);
+    return nonzerobytes(old ^ now);
+}
+
 } // namespace
 
 void fillwords(unsigned offset, unsigned width, unsigned height, unsigned char value)
 {
     const unsigned start = offset % windowsize;
     const std::uint64_t count = std::uint64_t{width} * height;
+    // The last row's last word may reach seven bytes beyond the row, but not beyond the window.
     if (height == 0 || videochanges + count >= videopace ||
-        start + std::uint64_t{height - 1} * screenwidth + width > windowsize) {
+        start + std::uint64_t{height - 1} * screenwidth + (width + 7) / 8 * 8 > windowsize) {
         pokeblock(offset, width, height, [value](unsigned, unsigned, unsigned char) { return value; });
         return;
     }
     const std::uint64_t pattern = 0x0101010101010101u * value;
+    const std::uint64_t tail = firstbytes(width % 8); // the row's last, partial word
     unsigned changed = 0;
     unsigned char* row = videowindow + start;
     for (unsigned y = 0; y < height; ++y, row += screenwidth) {
         unsigned char* byte = row;
         for (unsigned w = 0; w < width / 8; ++w, byte += 8) {
-            std::uint64_t old;
-            std::memcpy(&old, byte, 8);
-            changed += nonzerobytes(old ^ pattern);
-            std::memcpy(byte, &pattern, 8);
+            changed += merge(byte, pattern, ~std::uint64_t{0});
         }
-        for (; byte < row + width; ++byte) {
-            changed += *byte != value ? 1 : 0;
-            *byte = value;
+        if (tail != 0) {
+            changed += merge(byte, pattern, tail);
         }
     }
     videochanges += changed;
@@ -172,12 +190,6 @@ unsigned char inportb(unsigned port)
     }
     return vgain(machine.vga, static_cast<std::uint16_t>(port));
 }
-
-// The tick count is brought up to date when the timer is latched or programmed, which is when the
-// game reads it: one reading of the host's clock for each reading of the game's.
-void disable() {}
-
-void enable() {}
 
 const volatile std::uint32_t* tickcountaddress()
 {

@@ -23,8 +23,10 @@ void setvideomode(unsigned char mode);
 
 void outportb(unsigned port, unsigned char value);
 unsigned char inportb(unsigned port);
-void disable();
-void enable();
+// Interrupts off and on: nothing interrupts the emulated PC, and the tick count is brought up to
+// date when the game reads the timer, so these do nothing.
+inline void disable() {}
+inline void enable() {}
 // The BIOS's 32-bit count of timer ticks since midnight (0040:006C). It is brought up to date when
 // the timer is latched, read live or programmed: each of those reads the host's clock once.
 const volatile std::uint32_t* tickcountaddress();
@@ -131,7 +133,7 @@ template <typename Colour> inline void pokeblock(unsigned offset, unsigned width
 }
 
 // pokeblock of one colour; rows this wide and wider are written a word at a time.
-inline constexpr unsigned wordrow = 16;
+inline constexpr unsigned wordrow = 4;
 void fillwords(unsigned offset, unsigned width, unsigned height, unsigned char value);
 
 inline void fill(unsigned offset, unsigned width, unsigned height, unsigned char value)
