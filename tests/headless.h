@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-struct HeadlessResult {
-    int status;         // the exit status, or 128 + the signal that ended it
-    std::string errors; // what it wrote on stderr
-};
+#include "tests/spawn.h"
+
+// Its exit status, and what it wrote on stdout and stderr.
+using HeadlessResult = Finished;
 
 class HeadlessRun {
 public:
@@ -34,6 +34,5 @@ public:
     const std::filesystem::path& directory() const { return work; }
 
 private:
-    std::filesystem::path root; // holds the working directory and what the run printed
     std::filesystem::path work;
 };

@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,12 +18,6 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readall(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // The environment with these variables taken out and these put in.
 std::vector<std::string> environment(const std::vector<std::string>& without, const std::vector<std::string>& with)

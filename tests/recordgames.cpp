@@ -4,88 +4,27 @@
 // Run by hand, after ./test.sh has built everything:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/tests/recordgames tests/replays
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "hosts/replayfile.h"
 #include "tests/autoplay.h"
 #include "tests/spawn.h"
+#include "tests/windowclient.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string readall(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-long windowpid(Display* display, Window window)
-{
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    long pid = -1;
-    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type,
-                           &format, &count, &after, &data) == Success &&
-        data != nullptr) {
-        if (format == 32 && count == 1) {
-            pid = *reinterpret_cast<long*>(data);
-        }
-        XFree(data);
-    }
-    return pid;
-}
-
-Window findwindow(Display* display, Window under, pid_t pid)
-{
-    char* name = nullptr;
-    if (XFetchName(display, under, &name) != 0 && name != nullptr) {
-        const bool ours = std::strcmp(name, "TUMBLIX") == 0 && windowpid(display, under) == pid;
-        XFree(name);
-        if (ours) {
-            return under;
-        }
-    }
-    Window root = None;
-    Window parent = None;
-    Window* children = nullptr;
-    unsigned count = 0;
-    Window found = None;
-    if (XQueryTree(display, under, &root, &parent, &children, &count) != 0) {
-        for (unsigned i = 0; i < count && found == None; ++i) {
-            found = findwindow(display, children[i], pid);
-        }
-        if (children != nullptr) {
-            XFree(children);
-        }
-    }
-    return found;
-}
-
-int ignorexerror(Display*, XErrorEvent*)
-{
-    return 0;
-}
 
 // One run of the window program, recording into game.replay in a folder of its own.
 class Session {
@@ -98,7 +37,7 @@ public:
         child = spawn(words, {}, folder, folder / "stderr", 600);
         for (int i = 0; i < 200 && window == None; ++i) {
             std::this_thread::sleep_for(50ms);
-            window = findwindow(display, DefaultRootWindow(display), child);
+            window = findwindow(display, child);
         }
         if (window == None) {
             throw std::runtime_error("no window appeared");
@@ -111,9 +50,7 @@ public:
 
     void press(KeySym key, std::chrono::milliseconds after = 60ms)
     {
-        XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
-        XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), False, CurrentTime);
-        XSync(display, False);
+        typekey(display, key);
         std::this_thread::sleep_for(after);
     }
 
@@ -121,14 +58,8 @@ public:
     std::uint16_t seed() const
     {
         for (int i = 0; i < 100; ++i) {
-            const std::string bytes = readall(folder / "game.replay");
-            replay::Recording recording;
-            std::string error;
-            std::string note;
-            if (replay::read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), recording, error,
-                             note) &&
-                !recording.calendar.empty()) {
-                return static_cast<std::uint16_t>(recording.calendar.front());
+            if (const auto recording = recordingsofar(folder / "game.replay")) {
+                return static_cast<std::uint16_t>(recording->calendar.front());
             }
             std::this_thread::sleep_for(50ms);
         }

@@ -6,8 +6,6 @@
 #include <gif_lib.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "hosts/replayfile.h"
@@ -39,12 +37,6 @@ const char wholegame[] = "wait 300\n"
                          "wait 1500\n"
                          "key Down Down Down Down Down Enter\n"
                          "wait 2000\n";
-
-std::string readall(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 replay::Recording decode(const std::string& bytes)
 {

@@ -26,6 +26,12 @@ std::vector<char*> pointers(std::vector<std::string>& strings)
 
 } // namespace
 
+std::string readall(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 std::filesystem::path makefolder(const std::string& prefix)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
@@ -79,10 +85,6 @@ Finished runprogram(std::vector<std::string> words, const std::filesystem::path&
             throw std::runtime_error("cannot wait for a program");
         }
     }
-    const auto readall = [](const std::filesystem::path& path) {
-        std::ifstream file(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    };
     Finished finished{WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), readall(streams / "output"),
                       readall(streams / "errors")};
     std::filesystem::remove_all(streams);

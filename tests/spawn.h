@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// What a program left in the file at `path`, whole; empty when there is no such file.
+std::string readall(const std::filesystem::path& path);
+
 // A new empty folder under the system's temporary folder, its name starting with `prefix`.
 std::filesystem::path makefolder(const std::string& prefix);
 

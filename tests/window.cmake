@@ -9,7 +9,7 @@ if(TUMBLIX_WINDOW)
                ${CMAKE_SOURCE_DIR}/hosts/web/keys.cpp LIBRARIES pc PkgConfig::SDL2)
 
   find_package(X11 REQUIRED)
-  add_executable(window_test window_test.cpp spawn.cpp autoplay.cpp)
+  add_executable(window_test window_test.cpp windowclient.cpp spawn.cpp autoplay.cpp)
   target_include_directories(window_test PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(window_test PRIVATE replayfile X11::X11 X11::Xtst GTest::gtest_main)
   target_compile_definitions(window_test PRIVATE TUMBLIX_WINDOW_PROGRAM="$<TARGET_FILE:tumblix>"
@@ -17,7 +17,7 @@ if(TUMBLIX_WINDOW)
                                                  TUMBLIX_REPLAYS="${CMAKE_CURRENT_SOURCE_DIR}/replays")
   add_dependencies(window_test tumblix tumblix-headless)
   # Not a test: records the games in tests/replays, by hand.
-  add_executable(recordgames recordgames.cpp spawn.cpp autoplay.cpp)
+  add_executable(recordgames recordgames.cpp windowclient.cpp spawn.cpp autoplay.cpp)
   target_include_directories(recordgames PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(recordgames PRIVATE replayfile X11::X11 X11::Xtst)
   target_compile_definitions(recordgames PRIVATE TUMBLIX_WINDOW_PROGRAM="$<TARGET_FILE:tumblix>")

@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,7 +25,6 @@
 #include <optional>
 #include <regex>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +32,7 @@
 #include "hosts/replayfile.h"
 #include "tests/autoplay.h"
 #include "tests/spawn.h"
+#include "tests/windowclient.h"
 
 extern char** environ;
 
@@ -68,12 +67,6 @@ bool near(Rgb a, Rgb b)
 {
     constexpr int slack = 12;
     return std::abs(a.r - b.r) <= slack && std::abs(a.g - b.g) <= slack && std::abs(a.b - b.b) <= slack;
-}
-
-std::string readall(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 bool hasdisplay()
@@ -167,60 +160,6 @@ private:
     pid_t child = -1;
     std::optional<int> status;
 };
-
-// The window may be gone by the time a request about it arrives; that is a reading, not a failure.
-int ignorexerror(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
-long windowpid(Display* display, Window window)
-{
-    const Atom pidatom = XInternAtom(display, "_NET_WM_PID", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    long pid = -1;
-    if (XGetWindowProperty(display, window, pidatom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
-            Success &&
-        data != nullptr) {
-        if (format == 32 && count == 1) {
-            pid = *reinterpret_cast<long*>(data);
-        }
-        XFree(data);
-    }
-    return pid;
-}
-
-// The program's window: titled TUMBLIX and owned by `pid`, so that other windows on the display
-// are left alone.
-Window findwindow(Display* display, Window under, pid_t pid)
-{
-    char* name = nullptr;
-    if (XFetchName(display, under, &name) != 0 && name != nullptr) {
-        const bool ours = std::strcmp(name, "TUMBLIX") == 0 && windowpid(display, under) == pid;
-        XFree(name);
-        if (ours) {
-            return under;
-        }
-    }
-    Window root = None;
-    Window parent = None;
-    Window* children = nullptr;
-    unsigned count = 0;
-    Window found = None;
-    if (XQueryTree(display, under, &root, &parent, &children, &count) != 0) {
-        for (unsigned i = 0; i < count && found == None; ++i) {
-            found = findwindow(display, children[i], pid);
-        }
-        if (children != nullptr) {
-            XFree(children);
-        }
-    }
-    return found;
-}
 
 bool viewable(Display* display, Window window)
 {
@@ -389,7 +328,7 @@ protected:
 
         const auto deadline = Clock::now() + windowappears;
         while (Clock::now() < deadline) {
-            window = findwindow(display, DefaultRootWindow(display), program->pid());
+            window = findwindow(display, program->pid());
             if (window != None && viewable(display, window)) {
                 break;
             }
@@ -406,17 +345,9 @@ protected:
         }
     }
 
-    void press(KeySym key, std::vector<KeySym> held = {})
+    void press(KeySym key, const std::vector<KeySym>& held = {})
     {
-        for (const KeySym modifier : held) {
-            XTestFakeKeyEvent(display, XKeysymToKeycode(display, modifier), True, CurrentTime);
-        }
-        XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
-        XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), False, CurrentTime);
-        for (auto modifier = held.rbegin(); modifier != held.rend(); ++modifier) {
-            XTestFakeKeyEvent(display, XKeysymToKeycode(display, *modifier), False, CurrentTime);
-        }
-        XSync(display, False);
+        typekey(display, key, held);
         // Presses closer together than a person's would look to SDL like the key repeating.
         std::this_thread::sleep_for(keygap);
     }
@@ -619,7 +550,7 @@ TEST_F(WindowTest, ExitRunsTheTransitionVisiblyAndEndsWithStatusZero)
     }
     EXPECT_GE(inbetween.size(), 4u) << "the transition went by too fast to be seen";
     EXPECT_EQ(program->wait(programends), std::optional<int>(0)) << program->errors();
-    EXPECT_EQ(findwindow(display, DefaultRootWindow(display), program->pid()), None);
+    EXPECT_EQ(findwindow(display, program->pid()), None);
 }
 
 TEST_F(WindowTest, ClosingTheWindowOrAQuitSignalEndsWithStatusZero)
@@ -629,18 +560,7 @@ TEST_F(WindowTest, ClosingTheWindowOrAQuitSignalEndsWithStatusZero)
         std::function<void()> make;
     };
     const Quit quits[] = {
-        {"window close",
-         [&] {
-             XEvent close{};
-             close.xclient.type = ClientMessage;
-             close.xclient.window = window;
-             close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-             close.xclient.format = 32;
-             close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-             close.xclient.data.l[1] = CurrentTime;
-             XSendEvent(display, window, False, NoEventMask, &close);
-             XSync(display, False);
-         }},
+        {"window close", [&] { closewindow(display, window); }},
         {"SIGTERM", [&] { kill(program->pid(), SIGTERM); }},
         {"SIGINT", [&] { kill(program->pid(), SIGINT); }},
     };
@@ -882,30 +802,11 @@ TEST_F(WindowTest, ComputerPlaysPlayerTwoWhilePlayerOnesKeysMovePlayerOne)
 
 namespace {
 
-// The recording as far as it is written; the run's calendar reading is in it once the menu waits.
-std::optional<replay::Recording> recordingsofar(const fs::path& path)
+// Runs the headless runner with `words` in `folder`.
+Finished runheadless(std::vector<std::string> words, const fs::path& folder)
 {
-    const std::string bytes = readall(path);
-    replay::Recording recording;
-    std::string error;
-    std::string note;
-    if (!replay::read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), recording, error, note) ||
-        recording.calendar.empty()) {
-        return std::nullopt;
-    }
-    return recording;
-}
-
-// Runs the headless runner with `words` in `folder`: its exit status, and what it said.
-std::pair<int, std::string> runheadless(const std::vector<std::string>& words, const fs::path& folder)
-{
-    const fs::path errors = folder / "headless.stderr";
-    std::vector<std::string> command = {TUMBLIX_HEADLESS_PROGRAM};
-    command.insert(command.end(), words.begin(), words.end());
-    const pid_t child = spawn(command, {}, folder, errors, longestrun);
-    int raw = 0;
-    waitpid(child, &raw, 0);
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), readall(errors)};
+    words.insert(words.begin(), TUMBLIX_HEADLESS_PROGRAM);
+    return runprogram(words, folder, {}, longestrun);
 }
 
 } // namespace
@@ -958,24 +859,16 @@ TEST_F(WindowTest, GamePlayedInTheWindowAndRecordedReplaysHeadlessExactly)
     press(XK_space);
     ASSERT_TRUE(waitfor([](const Capture& shot) { return showsmenu(shot, 0); })) << "back in the main menu";
 
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = window;
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &close);
-    XSync(display, False);
+    closewindow(display, window);
     ASSERT_EQ(program->wait(programends), std::optional<int>(0)) << program->errors();
 
     const std::string table = readall(program->directory() / "TUMBLIX.HI");
     ASSERT_EQ(table.size(), 90u);
     EXPECT_EQ(table.substr(0, 4), std::string("BCC\0", 4)) << "the name entered, at the top of a fresh table";
 
-    const auto [status, errors] = runheadless({"--replay", "game.replay", "--keep", "replayed"}, program->directory());
-    EXPECT_EQ(status, 0) << errors;
-    EXPECT_EQ(errors, "");
+    const Finished replayed = runheadless({"--replay", "game.replay", "--keep", "replayed"}, program->directory());
+    EXPECT_EQ(replayed.status, 0) << replayed.errors;
+    EXPECT_EQ(replayed.errors, "");
     EXPECT_EQ(readall(program->directory() / "replayed" / "TUMBLIX.HI"), table);
 }
 
@@ -1035,20 +928,12 @@ TEST_F(WindowTest, RecordingClosedInTheMiddleOfADrawingReplaysToItsEnd)
     start({"--record", "game.replay"});
     press(XK_Return);
     std::this_thread::sleep_for(150ms);
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = window;
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &close);
-    XSync(display, False);
+    closewindow(display, window);
     ASSERT_EQ(program->wait(programends), std::optional<int>(0)) << program->errors();
 
-    const auto [status, errors] = runheadless({"--replay", "game.replay"}, program->directory());
-    EXPECT_EQ(status, 0) << errors;
-    EXPECT_EQ(errors, "");
+    const Finished replayed = runheadless({"--replay", "game.replay"}, program->directory());
+    EXPECT_EQ(replayed.status, 0) << replayed.errors;
+    EXPECT_EQ(replayed.errors, "");
 }
 
 namespace {

@@ -1,0 +1,31 @@
+#pragma once
+// The window program driven from outside, for its tests and for the recorder of the kept games:
+// its window found on the X display, keys typed into it through XTest, the window closed as a
+// window manager closes it, and the recording it is writing read as far as it goes.
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "hosts/replayfile.h"
+
+// For XSetErrorHandler: the window may be gone by the time a request about it arrives; that is a
+// reading, not a failure.
+int ignorexerror(Display*, XErrorEvent*);
+
+// The program's window: titled TUMBLIX and owned by `pid`, so that other windows on the display
+// are left alone. None when there is none.
+Window findwindow(Display* display, pid_t pid);
+
+// Presses and releases `key`, with the keys in `held` held down around it.
+void typekey(Display* display, KeySym key, const std::vector<KeySym>& held = {});
+
+// Asks the window to close, as a window manager does when its close button is pressed.
+void closewindow(Display* display, Window window);
+
+// The recording at `path` as far as it is written, once it holds the run's calendar reading
+// (which it does by the time the main menu waits); nothing before that.
+std::optional<replay::Recording> recordingsofar(const std::filesystem::path& path);
