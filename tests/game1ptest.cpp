@@ -13,114 +13,32 @@
 
 #include "tests/autoplay.h"
 #include "tests/gamescript.h"
+#include "tests/gameview.h"
 #include "tests/headless.h"
-#include "tests/json.h"
 
 namespace {
 
-using autoplay::Well;
-using Picture = std::vector<unsigned char>;
-
 // ---- The runner's state file ----
 
-// Player 1's side of the state.
-struct State {
-    long long score = 0;
-    long long level = 0;
-    long long rows = 0;
-    long long bgscore = 0;
-    long long bgover = 0;
-    std::string bgname;
-    long long bgpos = 0;
-    Well well;
-    // The game being played: whether there is one, and player 1's piece in it.
+// Player 1's side of the state, the one-player game's, and the game being played.
+struct Player1 : Side {
     bool ingame = false;
     long long mode = -1;
-    long long pc = 0;
-    long long nextpc = 0;
-    long long px = 0;
-    long long py = 0;
-    long long dir = 0;
-    long long dead = 0;
-    bool secondzero = true; // every value of the second player's side is 0
+    bool secondzero = true; // the game's record holds nothing for player 2, nor a shape count
 };
 
-State readstate(const HeadlessRun& run, const std::string& file)
+Player1 readplayer1(const HeadlessRun& run, const std::string& file)
 {
-    const std::string text = run.text(file);
-    const Json json = parsejson(text);
-    State state;
-    const Json& p = json["player"][0];
-    state.score = p["score"].number;
-    state.level = p["level"].number;
-    state.rows = p["rows"].number;
-    state.bgscore = json["bgscore"][0].number;
-    state.bgover = json["bgover"][0].number;
-    state.bgname = json["bgname"][0].text;
-    state.bgpos = json["bgpos"][0].number;
-    const Json& rows = json["map"][0];
-    for (std::size_t y = 0; y < state.well.size(); ++y) {
-        state.well[y] = rows[y].text;
-    }
-    const Json& play = json["play"];
-    state.ingame = !play.null;
-    if (state.ingame) {
-        state.mode = play["mode"].number;
-        state.pc = play["pc"][0].number;
-        state.nextpc = play["nextpc"][0].number;
-        state.px = play["px"][0].number;
-        state.py = play["py"][0].number;
-        state.dir = play["dir"][0].number;
-        state.dead = play["dead"][0].number;
-        for (const char* name : {"pc", "nextpc", "px", "py", "dir", "dead", "tshape"}) {
-            state.secondzero = state.secondzero && play[name][1].number == 0;
-        }
-        state.secondzero = state.secondzero && play["tshape"][0].number == 0;
-    }
-    return state;
+    const State state = readstate(run, file);
+    const Side& two = state.side[1];
+    const bool secondzero = two.pc == 0 && two.nextpc == 0 && two.px == 0 && two.py == 0 && two.dir == 0 &&
+                            two.dead == 0 && two.tshape == 0 && state.side[0].tshape == 0;
+    return {state.side[0], state.ingame, state.mode, secondzero};
 }
 
 // ---- Pictures ----
 
 constexpr int wellx = 109; // the picture of cell (x, y) starts at (109 + 10x, 8 + 10y)
-constexpr int welly = 8;
-
-unsigned char at(const Picture& picture, int x, int y)
-{
-    return picture.at(static_cast<std::size_t>(y * 320 + x));
-}
-
-// The colour of the dot in the middle of a cell.
-unsigned char cellcolour(const Picture& picture, int x, int y)
-{
-    return at(picture, wellx + 10 * x + 4, welly + 10 * y + 4);
-}
-
-// The well as the picture shows it.
-Well pictured(const Picture& picture)
-{
-    Well well = autoplay::emptywell();
-    for (int y = 0; y < 19; ++y) {
-        for (int x = 0; x < 10; ++x) {
-            well[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = cellcolour(picture, x, y) != 0 ? '#' : '.';
-        }
-    }
-    return well;
-}
-
-// What the picture shows that the map does not hold: the falling piece.
-Well falling(const Picture& picture, const Well& map)
-{
-    Well shown = pictured(picture);
-    for (std::size_t y = 0; y < shown.size(); ++y) {
-        for (std::size_t x = 0; x < 10; ++x) {
-            if (map[y][x] == '#') {
-                shown[y][x] = '.';
-            }
-        }
-    }
-    return shown;
-}
 
 int toprow(const Well& well)
 {
@@ -130,12 +48,6 @@ int toprow(const Well& well)
         }
     }
     return -1;
-}
-
-// The well holding only `shape` turned `dir` times with its top-left cell at (x, y).
-Well placed(int shape, int dir, int x, int y)
-{
-    return autoplay::with(autoplay::emptywell(), autoplay::grid(shape, dir), x, y);
 }
 
 // The rectangle x1..x2 by y1..y2 of a picture.
@@ -158,15 +70,6 @@ bool black(const Picture& picture, int x1, int y1, int x2, int y2)
         }
     }
     return true;
-}
-
-std::string show(const Well& well)
-{
-    std::string text = "\n";
-    for (const std::string& row : well) {
-        text += row + "\n";
-    }
-    return text;
 }
 
 // ---- Files ----
@@ -263,7 +166,7 @@ TEST(OnePlayer, GameOfDropsEndsWithTheBannerAndANameInTheTable)
         autoplay::OnePlayer expected(dropseed, 0);
         for (int i = 1; i < dropstoend; ++i) {
             ASSERT_FALSE(expected.drop().over) << "drop " << i;
-            const State s = readstate(run, "drop" + std::to_string(i) + ".json");
+            const Player1 s = readplayer1(run, "drop" + std::to_string(i) + ".json");
             ASSERT_EQ(s.well, expected.well()) << "drop " << i << show(s.well);
             EXPECT_EQ(s.bgover, 0) << "drop " << i;
             // The state names the piece that has just appeared, in its place at the top.
@@ -277,16 +180,16 @@ TEST(OnePlayer, GameOfDropsEndsWithTheBannerAndANameInTheTable)
         ASSERT_TRUE(expected.drop().over);
 
         // For a second the last picture stays: the stack and the last piece in the top row.
-        const State last = readstate(run, "drop7.json");
+        const Player1 last = readplayer1(run, "drop7.json");
         EXPECT_EQ(last.well, expected.well()) << "nothing more was locked";
         EXPECT_EQ(last.bgover, 0) << "no banner yet";
         EXPECT_EQ(last.dead, 2) << "the step of the last picture";
         const Picture lastpicture = run.bytes("last.raw");
-        EXPECT_EQ(falling(lastpicture, last.well), placed(lastshape, 0, 4, 0));
+        EXPECT_EQ(falling(lastpicture, wellx, last.well), placed(lastshape, 0, 4, 0));
         for (int y = 0; y < 19; ++y) {
             for (int x = 0; x < 10; ++x) {
                 if (last.well[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#') {
-                    EXPECT_NE(cellcolour(lastpicture, x, y), 0) << x << "," << y;
+                    EXPECT_NE(cellcolour(lastpicture, wellx, x, y), 0) << x << "," << y;
                 }
             }
         }
@@ -294,7 +197,7 @@ TEST(OnePlayer, GameOfDropsEndsWithTheBannerAndANameInTheTable)
         // Then the well is cleared and "GAME OVER" blinks: shown, gone after half a second, back.
         const Picture over1 = run.bytes("over1.raw");
         const Picture over2 = run.bytes("over2.raw");
-        const State over = readstate(run, "over.json");
+        const Player1 over = readplayer1(run, "over.json");
         EXPECT_NE(over.bgover, 0);
         EXPECT_TRUE(over.ingame && over.dead == 3) << "the game is over, its banner up, still running";
         EXPECT_EQ(over.pc, lastshape);
@@ -310,7 +213,7 @@ TEST(OnePlayer, GameOfDropsEndsWithTheBannerAndANameInTheTable)
         EXPECT_EQ(run.bytes("over3.raw"), over1);
         EXPECT_EQ(area(over1, 39, 38, 104, 131), area(lastpicture, 39, 38, 104, 131)) << "the panel stays";
 
-        const State named = readstate(run, "named.json");
+        const Player1 named = readplayer1(run, "named.json");
         const Picture menu = run.bytes("menu.raw");
         if (e.rank == 0) {
             EXPECT_EQ(run.bytes("table.raw"), menu) << "no name: the banner's key brings the menu back";
@@ -320,8 +223,8 @@ TEST(OnePlayer, GameOfDropsEndsWithTheBannerAndANameInTheTable)
             const Picture view = tableview(table(e.after));
             const Picture shown = run.bytes("table.raw");
             const int namey = 12 * e.rank + 28;
-            EXPECT_EQ(readstate(run, "table.json").bgpos, 0);
-            EXPECT_EQ(readstate(run, "table.json").dead, 5) << "the name entry's step";
+            EXPECT_EQ(readplayer1(run, "table.json").bgpos, 0);
+            EXPECT_EQ(readplayer1(run, "table.json").dead, 5) << "the name entry's step";
             EXPECT_FALSE(black(view, 135, namey, 146, namey + 5)) << "the name's place";
             EXPECT_TRUE(black(shown, 135, namey, 146, namey + 5)) << "the new row's name is blank";
             Picture unnamed = view;
@@ -344,7 +247,7 @@ TEST(OnePlayer, GameOfDropsEndsWithTheBannerAndANameInTheTable)
         EXPECT_EQ(named.score, 0);
         EXPECT_EQ(named.level, 0);
         EXPECT_EQ(bytes(run.bytes("TUMBLIX.HI")), table(e.after));
-        EXPECT_FALSE(readstate(run, "back.json").ingame) << "the menu is not a game";
+        EXPECT_FALSE(readplayer1(run, "back.json").ingame) << "the menu is not a game";
     }
 }
 
@@ -383,8 +286,8 @@ TEST(OnePlayer, KeysMissingFromTheSettingsAreTheDefaultKeys)
         const HeadlessResult result = run.run(script.str(), seed(dropseed));
         ASSERT_EQ(result.status, 0) << result.errors;
 
-        EXPECT_NE(readstate(run, "over.json").bgover, 0) << "the game is over";
-        const State state = readstate(run, "named.json");
+        EXPECT_NE(readplayer1(run, "over.json").bgover, 0) << "the game is over";
+        const Player1 state = readplayer1(run, "named.json");
         EXPECT_EQ(state.bgname, "CBZ");
         EXPECT_EQ(state.bgpos, 3) << "every letter confirmed";
         EXPECT_EQ(run.bytes("back.raw"), run.bytes("menu.raw")) << "and the menu is back";
@@ -426,7 +329,7 @@ TEST(OnePlayer, EscapeLeavesAtOnceWithoutTheTable)
         ASSERT_EQ(result.status, 0) << result.errors;
 
         EXPECT_EQ(run.bytes("back.raw"), run.bytes("menu.raw")) << "the main menu on black, and no banner";
-        const State left = readstate(run, "left.json");
+        const Player1 left = readplayer1(run, "left.json");
         EXPECT_EQ(left.bgover, 0) << "the banner never started";
         EXPECT_FALSE(left.ingame) << "no game at the menu";
         EXPECT_EQ(left.well, placed(2, 0, 4, 16)) << "the game had a piece down" << show(left.well);
@@ -434,7 +337,7 @@ TEST(OnePlayer, EscapeLeavesAtOnceWithoutTheTable)
         if (tablethere) {
             EXPECT_EQ(bytes(run.bytes("TUMBLIX.HI")), kept);
         }
-        const State again = readstate(run, "again.json");
+        const Player1 again = readplayer1(run, "again.json");
         EXPECT_EQ(again.well, autoplay::emptywell()) << "a new game starts empty";
         EXPECT_TRUE(again.ingame && again.mode == 0 && again.dead == 0 && again.secondzero);
     }
@@ -456,16 +359,16 @@ TEST(OnePlayer, LowerKeyWorksOnlyWithTheOptionOn)
         ASSERT_EQ(result.status, 0) << result.errors;
 
         const Well empty = autoplay::emptywell();
-        EXPECT_EQ(falling(run.bytes("0.raw"), empty), placed(2, 0, 4, 0));
-        EXPECT_EQ(falling(run.bytes("3.raw"), empty), placed(2, 0, 4, on ? 3 : 0)) << "half a second in";
-        EXPECT_EQ(readstate(run, "3.json").well, empty) << "the falling piece is not in the map";
-        const State locked = readstate(run, "locked.json");
+        EXPECT_EQ(falling(run.bytes("0.raw"), wellx, empty), placed(2, 0, 4, 0));
+        EXPECT_EQ(falling(run.bytes("3.raw"), wellx, empty), placed(2, 0, 4, on ? 3 : 0)) << "half a second in";
+        EXPECT_EQ(readplayer1(run, "3.json").well, empty) << "the falling piece is not in the map";
+        const Player1 locked = readplayer1(run, "locked.json");
         if (on) {
             EXPECT_EQ(locked.well, placed(2, 0, 4, 16)) << show(locked.well);
-            EXPECT_EQ(falling(run.bytes("locked.raw"), locked.well), placed(6, 0, 4, 0)) << "the square appears";
+            EXPECT_EQ(falling(run.bytes("locked.raw"), wellx, locked.well), placed(6, 0, 4, 0)) << "the square appears";
         } else {
             EXPECT_EQ(locked.well, empty);
-            EXPECT_EQ(falling(run.bytes("locked.raw"), empty), placed(2, 0, 4, 0));
+            EXPECT_EQ(falling(run.bytes("locked.raw"), wellx, empty), placed(2, 0, 4, 0));
         }
     }
 }
@@ -486,7 +389,7 @@ TEST(OnePlayer, UpTurnsAnticlockwiseKeepingTheTopLeftCell)
     for (int turns = 1; turns <= 4; ++turns) {
         const autoplay::Grid& expected = looks[turns % 4];
         EXPECT_EQ(autoplay::grid(2, turns % 4), expected) << "the planner turns as the game does";
-        const Well shown = falling(run.bytes(std::to_string(turns) + ".raw"), autoplay::emptywell());
+        const Well shown = falling(run.bytes(std::to_string(turns) + ".raw"), wellx, autoplay::emptywell());
         EXPECT_EQ(shown, autoplay::with(autoplay::emptywell(), expected, 4, 0)) << turns << " turns" << show(shown);
     }
 }
@@ -506,13 +409,13 @@ TEST(OnePlayer, TurnThatDoesNotFitIsCancelled)
     ASSERT_EQ(result.status, 0) << result.errors;
 
     const Well empty = autoplay::emptywell();
-    EXPECT_EQ(falling(run.bytes("wall.raw"), empty), placed(3, 0, 9, 0));
-    EXPECT_EQ(readstate(run, "wall.json").well, empty);
-    const Well first = readstate(run, "first.json").well;
+    EXPECT_EQ(falling(run.bytes("wall.raw"), wellx, empty), placed(3, 0, 9, 0));
+    EXPECT_EQ(readplayer1(run, "wall.json").well, empty);
+    const Well first = readplayer1(run, "first.json").well;
     ASSERT_EQ(first, placed(3, 0, 8, 15)) << show(first);
-    EXPECT_EQ(falling(run.bytes("blocked.raw"), first), placed(3, 0, 5, 15));
-    EXPECT_EQ(falling(run.bytes("turned.raw"), first), placed(3, 1, 4, 15));
-    EXPECT_EQ(readstate(run, "turned.json").well, first) << "still falling";
+    EXPECT_EQ(falling(run.bytes("blocked.raw"), wellx, first), placed(3, 0, 5, 15));
+    EXPECT_EQ(falling(run.bytes("turned.raw"), wellx, first), placed(3, 1, 4, 15));
+    EXPECT_EQ(readplayer1(run, "turned.json").well, first) << "still falling";
 }
 
 // A move in the very pass in which the piece lands: it is locked, stored and shown at its new place.
@@ -532,15 +435,15 @@ TEST(OnePlayer, MoveInTheLandingPassLocksThePieceWhereItMoved)
         const HeadlessResult result = run.run(script.str(), seed(jseed));
         ASSERT_EQ(result.status, 0) << result.errors;
 
-        const State landed = readstate(run, "landed.json");
+        const Player1 landed = readplayer1(run, "landed.json");
         ASSERT_EQ(landed.well, placed(2, 0, c.column, 16)) << show(landed.well);
         const Picture picture = run.bytes("landed.raw");
-        Well shown = pictured(picture);
-        EXPECT_EQ(falling(picture, landed.well), placed(6, 0, 4, 0)) << "only the square is not in the map";
+        Well shown = pictured(picture, wellx);
+        EXPECT_EQ(falling(picture, wellx, landed.well), placed(6, 0, 4, 0)) << "only the square is not in the map";
         for (int y = 0; y < 19; ++y) {
             for (int x = 0; x < 10; ++x) {
                 if (landed.well[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#') {
-                    EXPECT_EQ(cellcolour(picture, x, y), jcolour) << x << "," << y;
+                    EXPECT_EQ(cellcolour(picture, wellx, x, y), jcolour) << x << "," << y;
                 }
             }
         }
@@ -559,11 +462,11 @@ TEST(OnePlayer, DroppedPieceFallsARowEachPassAndStillMoves)
     ASSERT_EQ(result.status, 0) << result.errors;
 
     const Well empty = autoplay::emptywell();
-    const int a = toprow(falling(run.bytes("a.raw"), empty));
-    const int b = toprow(falling(run.bytes("b.raw"), empty));
+    const int a = toprow(falling(run.bytes("a.raw"), wellx, empty));
+    const int b = toprow(falling(run.bytes("b.raw"), wellx, empty));
     EXPECT_GT(a, 3);
     EXPECT_EQ(b - a, 5) << "50 ms: five passes";
-    EXPECT_EQ(readstate(run, "landed.json").well, placed(2, 0, 3, 16));
+    EXPECT_EQ(readplayer1(run, "landed.json").well, placed(2, 0, 3, 16));
 }
 
 // ---- Levels and falling ----
@@ -591,7 +494,8 @@ TEST(OnePlayer, FallIntervalFollowsLevelAndSpeed)
         const HeadlessResult result = run.run(script.str(), seed(jseed));
         ASSERT_EQ(result.status, 0) << result.errors;
         for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(falling(run.bytes(std::to_string(i) + ".raw"), autoplay::emptywell()), placed(2, 0, 4, rows[i]))
+            EXPECT_EQ(falling(run.bytes(std::to_string(i) + ".raw"), wellx, autoplay::emptywell()),
+                      placed(2, 0, 4, rows[i]))
                 << "at " << marks[i] << " ms";
         }
     }
@@ -614,12 +518,12 @@ TEST(OnePlayer, FirstPieceWaitsItsIntervalInARunThatStartsAtOnce)
         EXPECT_EQ(result.status, 0) << result.errors;
         int fell = 0; // when the piece first left row 0
         for (int ms = 10; ms <= 990 && fell == 0; ms += 10) {
-            const State state = readstate(run, std::to_string(ms) + ".json");
+            const Player1 state = readplayer1(run, std::to_string(ms) + ".json");
             EXPECT_TRUE(state.ingame) << "at " << ms << " ms";
             fell = state.py != 0 ? ms : 0;
         }
         EXPECT_EQ(fell, 0) << "the first piece fell at " << fell << " ms";
-        EXPECT_EQ(readstate(run, "1100.json").py, 1) << "then it falls";
+        EXPECT_EQ(readplayer1(run, "1100.json").py, 1) << "then it falls";
     }
 }
 
@@ -658,7 +562,7 @@ TEST(OnePlayer, TenthLevelWrapsToTheFirst)
     ASSERT_EQ(result.status, 0) << result.errors;
 
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        const State s = readstate(run, "piece" + std::to_string(i) + ".json");
+        const Player1 s = readplayer1(run, "piece" + std::to_string(i) + ".json");
         ASSERT_EQ(s.well, expected[i].well) << "piece " << i << show(s.well) << "expected" << show(expected[i].well);
         ASSERT_EQ(s.level, expected[i].level) << "piece " << i;
         ASSERT_EQ(s.rows, expected[i].rows) << "piece " << i;
@@ -666,8 +570,8 @@ TEST(OnePlayer, TenthLevelWrapsToTheFirst)
     }
     // The last piece cleared the level's last rows (seed 1 clears them exactly).
     ASSERT_GE(expected.size(), 2u);
-    const State before = readstate(run, "piece" + std::to_string(expected.size() - 2) + ".json");
-    const State after = readstate(run, "piece" + std::to_string(expected.size() - 1) + ".json");
+    const Player1 before = readplayer1(run, "piece" + std::to_string(expected.size() - 2) + ".json");
+    const Player1 after = readplayer1(run, "piece" + std::to_string(expected.size() - 1) + ".json");
     EXPECT_EQ(before.level, 9);
     EXPECT_GT(before.rows, 0);
     EXPECT_EQ(after.level, 0);
@@ -676,11 +580,12 @@ TEST(OnePlayer, TenthLevelWrapsToTheFirst)
     EXPECT_NE(area(run.bytes("start.raw"), 41, 47, 52, 52), firstlevel) << "the tenth level shows 10";
     const Picture slow = run.bytes("slow.raw");
     EXPECT_EQ(area(slow, 41, 47, 52, 52), firstlevel) << "and then 1";
-    const State slowstate = readstate(run, "slow.json");
-    const State fellstate = readstate(run, "fell.json");
+    const Player1 slowstate = readplayer1(run, "slow.json");
+    const Player1 fellstate = readplayer1(run, "fell.json");
     const int shape = player.current();
-    EXPECT_EQ(falling(slow, slowstate.well), placed(shape, 0, 4, 0)) << "0.9 s after it appeared";
-    EXPECT_EQ(falling(run.bytes("fell.raw"), fellstate.well), placed(shape, 0, 4, 1)) << "1.1 s after it appeared";
+    EXPECT_EQ(falling(slow, wellx, slowstate.well), placed(shape, 0, 4, 0)) << "0.9 s after it appeared";
+    EXPECT_EQ(falling(run.bytes("fell.raw"), wellx, fellstate.well), placed(shape, 0, 4, 1))
+        << "1.1 s after it appeared";
 
     // The points of the tenth level are still being counted, ten a pass.
     ASSERT_GT(fellstate.bgscore, 0);
@@ -720,7 +625,7 @@ TEST(OnePlayer, TableTakesTheScoreAsCountedWithoutThePointsStillWaiting)
         run.put("TUMBLIX.HI", table(before));
         const HeadlessResult result = run.run(script.str(), seed(endseed));
         EXPECT_EQ(result.status, 0) << result.errors;
-        const State over = readstate(run, "over.json");
+        const Player1 over = readplayer1(run, "over.json");
         EXPECT_NE(over.bgover, 0) << "the game is over";
         EXPECT_EQ(over.level, 9);
         EXPECT_EQ(over.score + over.bgscore, player.score()) << "every point earned";

@@ -10,151 +10,18 @@
 
 #include "tests/autoplay.h"
 #include "tests/gamescript.h"
+#include "tests/gameview.h"
 #include "tests/headless.h"
-#include "tests/json.h"
 
 namespace {
-
-using autoplay::Well;
-using Picture = std::vector<unsigned char>;
 
 constexpr int race = 1;
 constexpr int kill = 2;
 
-// ---- The runner's state ----
-
-struct Side {
-    long long score = 0;
-    long long level = 0;
-    long long rows = 0;
-    long long bucks = 0;
-    long long max = 0;
-    long long bgscore = 0;
-    long long bgover = 0;
-    std::string bgname;
-    long long bgpos = 0;
-    Well well;
-    long long pc = 0;
-    long long nextpc = 0;
-    long long px = 0;
-    long long py = 0;
-    long long dir = 0;
-    long long dead = 0;
-    long long tshape = 0;
-};
-
-struct State {
-    bool ingame = false;
-    long long mode = -1;
-    Side side[2];
-};
-
-State readstate(const HeadlessRun& run, const std::string& file)
-{
-    const Json json = parsejson(run.text(file));
-    State state;
-    for (std::size_t i = 0; i < 2; ++i) {
-        Side& s = state.side[i];
-        const Json& p = json["player"][i];
-        s.score = p["score"].number;
-        s.level = p["level"].number;
-        s.rows = p["rows"].number;
-        s.bucks = p["bucks"].number;
-        s.max = p["max"].number;
-        s.bgscore = json["bgscore"][i].number;
-        s.bgover = json["bgover"][i].number;
-        s.bgname = json["bgname"][i].text;
-        s.bgpos = json["bgpos"][i].number;
-        for (std::size_t y = 0; y < s.well.size(); ++y) {
-            s.well[y] = json["map"][i][y].text;
-        }
-    }
-    const Json& play = json["play"];
-    state.ingame = !play.null;
-    if (state.ingame) {
-        state.mode = play["mode"].number;
-        for (std::size_t i = 0; i < 2; ++i) {
-            Side& s = state.side[i];
-            s.pc = play["pc"][i].number;
-            s.nextpc = play["nextpc"][i].number;
-            s.px = play["px"][i].number;
-            s.py = play["py"][i].number;
-            s.dir = play["dir"][i].number;
-            s.dead = play["dead"][i].number;
-            s.tshape = play["tshape"][i].number;
-        }
-    }
-    return state;
-}
-
 // ---- Pictures ----
 
 constexpr int wellx[2] = {206, 15}; // player 1 on the right, player 2 on the left
-constexpr int welly = 8;
 constexpr int panely[2] = {5, 106}; // both panels at x 127
-
-unsigned char at(const Picture& picture, int x, int y)
-{
-    return picture.at(static_cast<std::size_t>(y * 320 + x));
-}
-
-unsigned char cellcolour(const Picture& picture, int p, int x, int y)
-{
-    return at(picture, wellx[p] + 10 * x + 4, welly + 10 * y + 4);
-}
-
-Well pictured(const Picture& picture, int p)
-{
-    Well well = autoplay::emptywell();
-    for (int y = 0; y < 19; ++y) {
-        for (int x = 0; x < 10; ++x) {
-            well[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] =
-                cellcolour(picture, p, x, y) != 0 ? '#' : '.';
-        }
-    }
-    return well;
-}
-
-// What player p's well shows that its map does not hold: the falling piece.
-Well falling(const Picture& picture, int p, const Well& map)
-{
-    Well shown = pictured(picture, p);
-    for (std::size_t y = 0; y < shown.size(); ++y) {
-        for (std::size_t x = 0; x < 10; ++x) {
-            if (map[y][x] == '#') {
-                shown[y][x] = '.';
-            }
-        }
-    }
-    return shown;
-}
-
-Well placed(int shape, int dir, int x, int y)
-{
-    return autoplay::with(autoplay::emptywell(), autoplay::grid(shape, dir), x, y);
-}
-
-// The cells of `well` that `other` does not fill.
-Well without(Well well, const Well& other)
-{
-    for (std::size_t y = 0; y < well.size(); ++y) {
-        for (std::size_t x = 0; x < 10; ++x) {
-            if (other[y][x] == '#') {
-                well[y][x] = '.';
-            }
-        }
-    }
-    return well;
-}
-
-std::string show(const Well& well)
-{
-    std::string text = "\n";
-    for (const std::string& row : well) {
-        text += row + "\n";
-    }
-    return text;
-}
 
 // ---- Files ----
 
@@ -258,11 +125,11 @@ TEST(TwoPlayer, EachPlayersKeysMoveOnlyThatPlayersPiece)
         const Picture after = run.bytes("after.raw");
         for (int p = 0; p < 2; ++p) {
             SCOPED_TRACE("player " + std::to_string(p + 1));
-            EXPECT_EQ(falling(before, p, autoplay::emptywell()), placed(2, 0, 4, 0));
+            EXPECT_EQ(falling(before, wellx[p], autoplay::emptywell()), placed(2, 0, 4, 0));
             EXPECT_EQ(s.side[p].px, c.px[p]);
             EXPECT_EQ(s.side[p].py, 0) << "nothing falls by itself yet";
             EXPECT_EQ(s.side[p].dir, c.dir[p]);
-            EXPECT_EQ(falling(after, p, autoplay::emptywell()), placed(2, c.dir[p], c.px[p], 0));
+            EXPECT_EQ(falling(after, wellx[p], autoplay::emptywell()), placed(2, c.dir[p], c.px[p], 0));
         }
     }
 }
@@ -350,7 +217,7 @@ TEST(TwoPlayer, RacePlayerTopsOutGoesThroughBannerAndTableAndPlaysAgain)
         EXPECT_EQ(last.side[0].dead, 2);
         EXPECT_EQ(last.side[1].dead, 0) << "only player 1's game is over";
         EXPECT_EQ(last.side[0].well, expected.well(0));
-        EXPECT_EQ(falling(run.bytes("last.raw"), 0, last.side[0].well),
+        EXPECT_EQ(falling(run.bytes("last.raw"), wellx[0], last.side[0].well),
                   without(placed(lastshape, 0, 4, 0), last.side[0].well));
 
         // Then the banner in the cleared well, and player 2's piece has fallen on.
@@ -392,7 +259,7 @@ TEST(TwoPlayer, RacePlayerTopsOutGoesThroughBannerAndTableAndPlaysAgain)
         EXPECT_EQ(played.side[0].well, autoplay::emptywell());
         EXPECT_EQ(played.side[0].pc, expected.current(0));
         EXPECT_EQ(played.side[0].nextpc, expected.next(0));
-        EXPECT_EQ(falling(picture, 0, played.side[0].well), placed(expected.current(0), 0, 4, 0));
+        EXPECT_EQ(falling(picture, wellx[0], played.side[0].well), placed(expected.current(0), 0, 4, 0));
         EXPECT_EQ(played.side[0].score, 0);
         EXPECT_EQ(played.side[0].level, 0);
         const Panel panel = readpanel(picture, 0);
@@ -584,7 +451,7 @@ TEST(TwoPlayer, PlannedRaceDealsBothTheSamePiecesInSeparateWells)
             EXPECT_EQ(side.score + side.bgscore, m.score[p]);
             EXPECT_EQ(side.max, 19) << "no garbage in the race";
             EXPECT_EQ(side.tshape, n + 2);
-            EXPECT_EQ(falling(picture, p, side.well), placed(m.pc[p], 0, 4, 0)) << "player " << p + 1;
+            EXPECT_EQ(falling(picture, wellx[p], side.well), placed(m.pc[p], 0, 4, 0)) << "player " << p + 1;
         }
         EXPECT_EQ(s.side[0].pc, s.side[1].pc) << "the same pieces";
     }
@@ -666,9 +533,9 @@ TEST(TwoPlayer, KillClearSendsGarbageRowsThatLiftTheOpponentsPiece)
             ASSERT_EQ(at(picture, x, y), 15) << x << "," << y;
         }
     }
-    EXPECT_EQ(falling(picture, 1, two.well), placed(static_cast<int>(two.pc), static_cast<int>(two.dir),
-                                                    static_cast<int>(two.px), static_cast<int>(two.py)));
-    EXPECT_EQ(without(pictured(picture, 1), falling(picture, 1, two.well)), two.well);
+    EXPECT_EQ(falling(picture, wellx[1], two.well), placed(static_cast<int>(two.pc), static_cast<int>(two.dir),
+                                                           static_cast<int>(two.px), static_cast<int>(two.py)));
+    EXPECT_EQ(without(pictured(picture, wellx[1]), falling(picture, wellx[1], two.well)), two.well);
 }
 
 // With the shop on, a player who passes the level both play at opens the shop; afterwards both
@@ -742,8 +609,8 @@ TEST(TwoPlayer, KillShopAtALevelChangeEmptiesBothWellsForTheNextLevel)
             // Each well shows just the falling piece at the top: the new one of the player who
             // shopped, the one the other player had, which has not moved yet.
             EXPECT_EQ(std::vector<long long>({side.px, side.py}), std::vector<long long>({4, 0}));
-            EXPECT_EQ(falling(picture, p, side.well), placed(static_cast<int>(side.pc), 0, 4, 0));
-            EXPECT_EQ(pictured(picture, p), falling(picture, p, side.well));
+            EXPECT_EQ(falling(picture, wellx[p], side.well), placed(static_cast<int>(side.pc), 0, 4, 0));
+            EXPECT_EQ(pictured(picture, wellx[p]), falling(picture, wellx[p], side.well));
             EXPECT_EQ(readpanel(picture, p).level, std::to_string(c.level + 1));
             EXPECT_EQ(readpanel(picture, p).rows, std::to_string(side.rows));
         }

@@ -11,15 +11,12 @@
 #include <filesystem>
 #include <random>
 
+#include "tests/gamescript.h"
 #include "tests/headless.h"
 
 namespace {
 
 using Picture = std::vector<unsigned char>;
-
-const std::string defaultsettings =
-    std::string("\x00\x01\x01\x00\x04\x00\x00\x00\x4B\x00\x4D\x00\x48\x00\x50\x0D\x00", 17) +
-    std::string("\x00\x00\x00\x00\x04\x01\x01\x41\x00\x44\x00\x53\x00\x58\x00\x09\x00", 17);
 
 unsigned char at(const Picture& picture, int x, int y)
 {
