@@ -7,12 +7,10 @@
 #include <string>
 
 #include "fuzz/fresh.h"
-#include "game/main.h"
 #include "hosts/replay.h"
 #include "hosts/replayfile.h"
 #include "hosts/virtualhost.h"
 #include "pc/host.h"
-#include "pc/pc.h"
 
 namespace {
 
@@ -59,14 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(folder.ready(), "no folder to replay in");
         Bounded stage;
         replay::Replayer host(recording, stage, 0);
-        pc::attach(&host);
-        try {
-            gamemain();
-            host.returned();
-        } catch (const pc::HostStop&) {
-        }
-        pc::attach(nullptr);
-        pc::pacedrawing(0);
+        host.play();
     }
     leave();
     return 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "13h/13h.h"
+#include "game/main.h"
 #include "game/play.h"
 #include "game/tumblix.h"
 #include "pc/pc.h"
@@ -386,6 +387,21 @@ void Replayer::displaymoved()
 {
     checkend();
     stage.displaymoved();
+}
+
+int Replayer::play()
+{
+    pc::attach(this);
+    int status = 0;
+    try {
+        status = gamemain();
+        returned();
+    } catch (const pc::HostStop& stop) {
+        status = stop.status;
+    }
+    pc::attach(nullptr);
+    pc::pacedrawing(0);
+    return status;
 }
 
 void Replayer::returned()

@@ -86,6 +86,9 @@ public:
     void drawing() override;
     void displaymoved() override;
 
+    // Runs the game on this host until the game returns or the host stops it: at the recorded end,
+    // at a divergence, or as the stage asks. Returns the status it ended with.
+    int play();
     // The game returned by itself.
     void returned();
 

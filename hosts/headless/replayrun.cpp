@@ -6,13 +6,10 @@
 #include <iterator>
 #include <memory>
 
-#include "game/main.h"
 #include "hosts/gif.h"
 #include "hosts/headless/runner.h"
 #include "hosts/headless/script.h"
 #include "hosts/replay.h"
-#include "pc/host.h"
-#include "pc/pc.h"
 #include "pc/pit.h"
 
 namespace headless {
@@ -137,14 +134,7 @@ int replayrun(std::istream* script, const std::string& name, const ReplayOptions
         return 1;
     }
     replay::Replayer host(recording, stage, 0);
-    pc::attach(&host);
-    try {
-        gamemain();
-        host.returned();
-    } catch (const pc::HostStop&) {
-    }
-    pc::attach(nullptr);
-    pc::pacedrawing(0);
+    host.play();
     stage.end();
 
     const std::string& path = options.replay;
