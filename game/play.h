@@ -53,6 +53,7 @@
 
 inline constexpr int shapehistory = 4000;
 inline constexpr int shopitems = 8;
+inline constexpr std::int8_t shopunlisted = 100; // the slot of an offer not in a player's list
 
 struct shoptype {
     std::int8_t open;

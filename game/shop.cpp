@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int items = shopitems;
-constexpr std::int8_t unlisted = 100;
 constexpr int ondone = 99; // the opponent's cursor is on "DONE"
 
 const char* const offers[items] = {"Enable Next:$2",  "Enable Lower:$3",  "Lower Speed:$4", "Simplify Set:$5",
@@ -139,7 +138,7 @@ void displayshop(int* x, int* dlx, int* dly, std::int8_t (*code)[items], std::in
         statusline(xi + 5, 34, 3, own.set);
 
         for (int k = 0; k < items; ++k) {
-            code[i][k] = unlisted;
+            code[i][k] = shopunlisted;
         }
         lim1[i] = 0;
         outtextxy(xi + 2, 60, "YOU:");

@@ -52,7 +52,6 @@ constexpr int shopping = 100;
 // What a computer would buy, best first: the next piece to think ahead with, then what hurts an
 // opponent most, then an easier set and slower pieces for itself. The lower key it never uses.
 constexpr int wishes[] = {0, 7, 6, 3, 4, 2, 5};
-constexpr std::int8_t unlisted = 100;
 
 int stageof(int i)
 {
@@ -232,9 +231,9 @@ Computer::Intent Computer::intend(int i, std::uint64_t now)
         return {command, later(seat.ready, seat.since + (stage == banner ? bannerlook : tablelook))};
     }
     case naming:
-        return entername(i, now);
+        return entername(i);
     case shopping:
-        return shop(i, now);
+        return shop(i);
     default:
         return {comnone, never};
     }
@@ -302,7 +301,7 @@ void Computer::plan(int i, std::uint64_t now, bool think)
     }
 }
 
-Computer::Intent Computer::entername(int i, std::uint64_t)
+Computer::Intent Computer::entername(int i)
 {
     const Seat& seat = seats[i];
     const int position = bgpos[i];
@@ -322,7 +321,7 @@ Computer::Intent Computer::entername(int i, std::uint64_t)
     return {command, later(seat.ready, seat.since + namelook)};
 }
 
-Computer::Intent Computer::shop(int i, std::uint64_t)
+Computer::Intent Computer::shop(int i)
 {
     const Seat& seat = seats[i];
     const shoptype& state = play.shop;
@@ -331,9 +330,9 @@ Computer::Intent Computer::shop(int i, std::uint64_t)
     }
     const int doneslot = state.lim1[i] + state.lim2[i];
     int wanted = doneslot;
-    if (seats[i].skill > gentlest) {
+    if (seat.skill > gentlest) {
         for (const int k : wishes) {
-            if (state.code[i][k] != unlisted && player[i].bucks >= cost[k]) {
+            if (state.code[i][k] != shopunlisted && player[i].bucks >= cost[k]) {
                 wanted = state.code[i][k];
                 break;
             }

@@ -81,8 +81,8 @@ private:
     static Seat seat(const Options& options, std::int64_t seed, int i);
     Intent intend(int i, std::uint64_t now);
     Intent playpiece(int i, std::uint64_t now);
-    Intent entername(int i, std::uint64_t now);
-    Intent shop(int i, std::uint64_t now);
+    Intent entername(int i);
+    Intent shop(int i);
     void plan(int i, std::uint64_t now, bool think);
     const unsigned char* keyfor(int i, char command) const;
     bool haskey(int i, char command) const;

@@ -41,8 +41,8 @@ const Grid& grid(int shape, int dir)
     return table[static_cast<std::size_t>(shape)][static_cast<std::size_t>(dir & 3)];
 }
 
-// El-Tetris weights, from a search over many games, with two of this game's own: the rows a kill
-// game sends, and cells near the top, where the next piece must appear and make its first fall.
+// Weights found by a search over many games, with two of this game's own: the rows a kill game
+// sends, and cells near the top, where the next piece must appear and make its first fall.
 constexpr double landingweight = -4.500158825082766;
 constexpr double rowsweight = 3.4181268101392694;
 constexpr double rowtransitionweight = -3.2178882868487753;
