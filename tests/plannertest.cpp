@@ -222,18 +222,18 @@ TEST_F(Planner, RoutesTurnAboutTheTopLeftAndGoAroundWhatBlocksThem)
 TEST_F(Planner, TakesTheRowsAWellOffersAndKnowsWhenTheGameIsOver)
 {
     // Four rows full but for the first column: the bar, upright, clears them all.
-    cpu::Situation tetris;
-    tetris.board = drawn({".#########", ".#########", ".#########", ".#########"});
-    tetris.shape = 3;
-    tetris.at = {4, 0, 0};
-    const auto places = cpu::placements(tetris);
+    cpu::Situation fourrows;
+    fourrows.board = drawn({".#########", ".#########", ".#########", ".#########"});
+    fourrows.shape = 3;
+    fourrows.at = {4, 0, 0};
+    const auto places = cpu::placements(fourrows);
     ASSERT_FALSE(places.empty());
     EXPECT_EQ(places.front().rest, (Spot{0, 15, 0}));
 
     // The same under garbage: the floor is higher, and the place with it.
-    tetris.board = drawn({".#########", ".#########", ".#########", ".#########"}, 15);
-    tetris.kill = true;
-    EXPECT_EQ(cpu::placements(tetris).front().rest, (Spot{0, 11, 0}));
+    fourrows.board = drawn({".#########", ".#########", ".#########", ".#########"}, 15);
+    fourrows.kill = true;
+    EXPECT_EQ(cpu::placements(fourrows).front().rest, (Spot{0, 11, 0}));
 
     // Alone, an L goes into a gap four wide; with a bar known to come next, it keeps out of the
     // gap and leaves the bar a row to clear.
