@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "hosts/wholefile.h"
 #include "pc/palette.h"
 
 namespace pc {
@@ -58,19 +59,7 @@ bool encode(std::FILE* file, const Image& image)
 
 bool write(const std::string& path, const Image& image)
 {
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool encoded = encode(file, image);
-    // A full disk may only show when the buffer is flushed.
-    const bool closed = std::fclose(file) == 0;
-    if (!encoded || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return writewhole(path, [&](std::FILE* file) { return encode(file, image); });
 }
 
 } // namespace

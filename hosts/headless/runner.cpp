@@ -9,6 +9,7 @@
 #include "hosts/png.h"
 #include "hosts/replay.h"
 #include "hosts/virtualhost.h"
+#include "hosts/wholefile.h"
 #include "pc/host.h"
 #include "pc/pc.h"
 
@@ -18,21 +19,9 @@ namespace {
 
 constexpr std::uint64_t millisecond = 1'000'000;
 
-// Through a temporary file, as the PNG is, so that a file is either whole or not there.
 bool writefile(const std::string& path, const char* bytes, std::size_t size)
 {
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(bytes, 1, size, file) == size;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return writewhole(path, [&](std::FILE* file) { return std::fwrite(bytes, 1, size, file) == size; });
 }
 
 class ScriptHost : public pc::VirtualHost {
