@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "13h/13h.h"
+#include "game/files.h"
 #include "game/main.h"
 #include "game/play.h"
 #include "game/tumblix.h"
@@ -116,28 +117,19 @@ std::uint64_t statehash()
 GameFile readgamefile(const char* name)
 {
     GameFile file;
-    std::error_code error;
-    const auto type = std::filesystem::status(name, error).type();
-    if (type == std::filesystem::file_type::not_found) {
-        return file;
-    }
-    file.state = GameFile::State::unreadable;
-    // Only a plain file is opened: a pipe in its place would block.
-    if (type != std::filesystem::file_type::regular) {
-        return file;
-    }
-    std::ifstream in(name, std::ios::binary);
-    if (!in) {
+    std::FILE* in = opengamefile(name, "rb");
+    if (in == nullptr) {
+        file.state = errno == ENOENT ? GameFile::State::missing : GameFile::State::unreadable;
         return file;
     }
     std::string bytes(largestgamefile, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad()) {
-        return file;
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    file.state = failed ? GameFile::State::unreadable : GameFile::State::present;
+    if (!failed) {
+        file.bytes = std::move(bytes);
     }
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    file.state = GameFile::State::present;
-    file.bytes = std::move(bytes);
     return file;
 }
 
