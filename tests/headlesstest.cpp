@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/headless.h"
 
 namespace {
@@ -34,6 +36,23 @@ TEST(Headless, RefusesBadArguments)
         EXPECT_EQ(result.status, 2) << arguments[0];
         EXPECT_NE(result.errors.find("usage: tumblix-headless"), std::string::npos) << result.errors;
     }
+}
+
+// Both on stdout, with nothing run and nothing written.
+TEST(Headless, AnswersHelpAndVersion)
+{
+    const HeadlessRun run;
+    const HeadlessResult help = run.runwith({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.errors, "");
+    for (const char* part : {"usage: tumblix-headless", "--replay FILE", "--gif OUT.gif", "key NAME...", "wait MS",
+                             "state FILE", "TUMBLIX.SET", "working directory", "Exit status"}) {
+        EXPECT_NE(help.output.find(part), std::string::npos) << part;
+    }
+    const HeadlessResult version = run.runwith({"--time", "5", "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, "tumblix-headless " TUMBLIX_VERSION "\n");
+    EXPECT_TRUE(std::filesystem::is_empty(run.directory()));
 }
 
 // Ten minutes in the menu on the virtual clock; this also shows the program never waits in real time.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "hosts/cpu/computer.h"
@@ -20,6 +21,46 @@ const char usage[] =
     "usage: tumblix-headless [--time SECONDS] [--cpu 1|2|1,2] [--skill 1-5[,1-5]] [--record FILE] SCRIPT\n"
     "       tumblix-headless --replay FILE [--keep FOLDER]\n"
     "                        [--gif OUT.gif [--from SECONDS] [--to SECONDS] [--scale 1|2|3]] [SCRIPT]\n";
+
+const char help[] = R"(
+TUMBLIX on a virtual clock, far faster than real time and without a window: a script types the
+keys, lets game time pass and saves pictures and states; or a recorded run, replayed and checked.
+
+Options:
+  --time SECONDS     the calendar time the run starts at, in seconds since 1970 (0): it seeds
+                     the pieces and gives the time of day
+  --cpu 1|2|1,2      the computer plays player 1, player 2 or both
+  --skill 1-5[,1-5]  how well the computer plays: 1 gentle to 5 strong (3), or 5,3 for each player
+  --record FILE      also write a replay of the run to FILE, which must not exist yet
+  --replay FILE      replay the run recorded in FILE as fast as it goes, checking its checkpoints
+  --keep FOLDER      replay in FOLDER, made new, and leave the game's files there
+  --gif OUT.gif      the replay's picture as an animated GIF
+  --from SECONDS     where in the run the GIF begins, such as 12 or 1.5 (0)
+  --to SECONDS       where it ends (the end of the run)
+  --scale 1|2|3      each pixel of the GIF 1 x 1, 2 x 2 or 3 x 3 (1)
+  --help             show this and leave
+  --version          show the version and leave
+
+SCRIPT: one command a line; # starts a comment.
+  key NAME...        queue keys: Enter Escape Tab Space Backspace Up Down Left Right Home End
+                     PgUp PgDn Ins Del F1 to F12, or one printable character
+  type TEXT          queue each character of TEXT
+  wait MS            let MS milliseconds of game time pass
+  shot FILE          the picture as shown, as an indexed PNG
+  dump FILE          the same picture as 64,000 raw palette indices
+  state FILE         the game's state as JSON: both players, both wells, the game being played
+A replay's script takes wait, shot, dump and state, along the run's clock; the keys are the
+recorded ones.
+
+FILES: a run keeps TUMBLIX.SET, TUMBLIX.HI and ALPHA.SET in the working directory, as the window
+program does, and writes the script's files there. A replay runs in a temporary folder (or in
+--keep's) seeded with the recorded files, so the working directory's own are neither read nor
+written; the script's files and the GIF still go to the working directory.
+
+Exit status: 0 when the script ends, or a replay's every checkpoint matched; the game's own status
+when it ends by itself; 1 when a file cannot be written, or a replay differs from its recording or
+cannot be read; 2 for bad options or a malformed script, before anything runs.
+)";
 
 // A directory opens as a file here and then reads as nothing; a pipe could not be read twice.
 bool openscript(const std::string& path, std::ifstream& file)
@@ -105,20 +146,29 @@ struct Options {
     bool framinggiven = false; // --from, --to or --scale
 };
 
-// False, having said why, when the arguments make no run.
-bool parseoptions(int argc, char** argv, Options& options)
+// When the program is to end at once (after --help or --version, status 0, or a mistake, said on
+// stderr with the usage, status 2) returns its status.
+std::optional<int> parseoptions(int argc, char** argv, Options& options)
 {
     const auto fail = [](const std::string& message) {
         if (!message.empty()) {
             std::cerr << "tumblix-headless: " << message << '\n';
         }
-        std::cerr << usage;
-        return false;
+        std::cerr << usage << "tumblix-headless --help says more\n";
+        return 2;
     };
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const bool hasvalue = i + 1 < argc;
         const std::string value = hasvalue ? argv[i + 1] : "";
+        if (argument == "--help") {
+            std::cout << usage << help;
+            return 0;
+        }
+        if (argument == "--version") {
+            std::cout << "tumblix-headless " TUMBLIX_VERSION "\n";
+            return 0;
+        }
         if (argument == "--time") {
             if (!hasvalue || !parsetime(value, options.calendar)) {
                 return fail("--time needs a whole number of seconds since 1970");
@@ -181,7 +231,7 @@ bool parseoptions(int argc, char** argv, Options& options)
     if (replay.to <= replay.from) {
         return fail("--to must come after --from");
     }
-    return true;
+    return std::nullopt;
 }
 
 } // namespace
@@ -189,8 +239,8 @@ bool parseoptions(int argc, char** argv, Options& options)
 int main(int argc, char** argv)
 {
     Options options;
-    if (!parseoptions(argc, argv, options)) {
-        return 2;
+    if (const std::optional<int> status = parseoptions(argc, argv, options)) {
+        return *status;
     }
     const std::string& scriptname = options.script;
     const bool replaying = !options.replay.replay.empty();
