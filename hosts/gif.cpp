@@ -162,7 +162,6 @@ bool Animation::putframe(const unsigned char* picture, int left, int top, int wi
             }
         }
     }
-    ++written;
     return true;
 }
 

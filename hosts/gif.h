@@ -26,12 +26,9 @@ public:
     void observe(std::uint64_t time);
     // The run ended at `time`. False, with `error`, when the file could not be written.
     bool finish(std::uint64_t time, std::string& error);
+private:
     // Nothing is left behind.
     void abandon();
-
-    std::size_t frames() const { return written; }
-
-private:
     // In hundredths of a second from the start, on a grid of two: browsers show shorter delays
     // as a tenth of a second.
     std::uint64_t boundary(std::uint64_t time) const;
@@ -56,7 +53,6 @@ private:
     std::vector<unsigned char> pendingpicture;
     std::vector<unsigned char> emitted; // the picture as the GIF shows it so far
     std::vector<unsigned char> now;
-    std::size_t written = 0;
 };
 
 } // namespace gif

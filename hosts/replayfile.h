@@ -60,7 +60,6 @@ public:
     void start(std::uint64_t counts);
     void add(std::uint64_t counts);
     std::uint64_t size() const { return count; }
-    std::uint64_t last() const { return previous; }
 
     class Cursor {
     public:
