@@ -30,7 +30,23 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 
-defaults=$(printf '\x00\x01\x01\x00\x04\x00\x00\x00\x4B\x00\x4D\x00\x48\x00\x50\x0D\x00\x00\x00\x00\x00\x04\x01\x01\x41\x00\x44\x00\x53\x00\x58\x00\x09\x00' | od -An -v -tx1 | tr -d ' \n')
+# The settings file: the defaults, with the one-player game's first level and speed as given (in hex).
+settingsbytes() {
+    printf "\\x$1\\x01\\x01\\x00\\x$2\\x00\\x00\\x00\\x4B\\x00\\x4D\\x00\\x48\\x00\\x50\\x0D\\x00\\x00\\x00\\x00\\x00\\x04\\x01\\x01\\x41\\x00\\x44\\x00\\x53\\x00\\x58\\x00\\x09\\x00"
+}
+hex() { od -An -v -tx1 | tr -d ' \n'; }
+defaults=$(settingsbytes 00 04 | hex)
+
+# A fresh folder for a run, made the current one.
+freshfolder() {
+    rm -rf "$work/run"
+    mkdir -p "$work/run"
+    cd "$work/run"
+}
+
+# A line of the table of stages, and of the table of system calls.
+stagerow() { printf '%-7s %-11s %-12s %-9s %-6s %-9s %-20s %-6s %-20s %s\n' "$@"; }
+callrow() { printf '%-40s %-6s %-9s %-20s %-6s %s\n' "$@"; }
 
 # The script that takes the game to a stage and leaves it there, with the state it finds there.
 stage() {
@@ -131,7 +147,7 @@ tablefile() {
 
 # Fast settings for the window: the tenth level at the fast speed, so a game without keys is over
 # within about ten seconds.
-fast=$(printf '\x09\x01\x01\x00\x03\x00\x00\x00\x4B\x00\x4D\x00\x48\x00\x50\x0D\x00\x00\x00\x00\x00\x04\x01\x01\x41\x00\x44\x00\x53\x00\x58\x00\x09\x00' | od -An -v -tx1 | tr -d ' \n')
+fast=$(settingsbytes 09 03 | hex)
 
 # The window program taken to a stage with keys, given time for each.
 windowstage() {
@@ -183,23 +199,18 @@ report() {
     [ "$nextsettings" = whole ] || failed=1
     [ "${nexttable%% *}" = whole ] || failed=1
     if [ -n "${5:-}" ]; then
-        printf '%-40s %-6s %-9s %-20s %-6s %s\n' "$where" "$4" "$settings" "$table" "$next" "$nexttable"
+        callrow "$where" "$4" "$settings" "$table" "$next" "$nexttable"
     else
-        printf '%-7s %-11s %-12s %-9s %-6s %-9s %-20s %-6s %-20s %s\n' "$1" "$2" "$where" "$3" "$4" "$settings" \
-            "$table" "$next" "$nexttable" "$recording"
+        stagerow "$1" "$2" "$where" "$3" "$4" "$settings" "$table" "$next" "$nexttable" "$recording"
     fi
 }
 
-printf '%-7s %-11s %-12s %-9s %-6s %-9s %-20s %-6s %-20s %s\n' program stage seen interrupt status settings \
-    table "next" "table after next" recording
+stagerow program stage seen interrupt status settings table "next" "table after next" recording
 stages=(menu play banner "name entry" table shop recording)
 expected=$defaults
 for stagename in "${stages[@]}"; do
     for how in stopped SIGTERM SIGKILL; do
-        folder=$work/run
-        rm -rf "$folder"
-        mkdir -p "$folder"
-        cd "$folder"
+        freshfolder
         stage "$stagename" >script.txt
         status=0
         # shellcheck disable=SC2046
@@ -232,11 +243,8 @@ done
 expected=$fast
 for stagename in menu play banner "name entry" table recording; do
     for how in closed SIGTERM SIGKILL; do
-        folder=$work/run
-        rm -rf "$folder"
-        mkdir -p "$folder"
-        cd "$folder"
-        printf '\x09\x01\x01\x00\x03\x00\x00\x00\x4B\x00\x4D\x00\x48\x00\x50\x0D\x00\x00\x00\x00\x00\x04\x01\x01\x41\x00\x44\x00\x53\x00\x58\x00\x09\x00' >TUMBLIX.SET
+        freshfolder
+        settingsbytes 09 03 >TUMBLIX.SET
         if [ "$stagename" = recording ]; then
             "$window" --record rec.rpl 2>>errors.txt &
         else
@@ -263,8 +271,7 @@ done
 # A whole one-player game, from the first start to the table, killed at each system call that
 # opens, writes, truncates, seeks, renames or closes a game file on the way, before the call is made.
 echo
-printf '%-40s %-6s %-9s %-20s %-6s %s\n' "runner killed (SIGKILL) at" status settings table next \
-    "table after the next start"
+callrow "runner killed (SIGKILL) at" status settings table next "table after the next start"
 game=$(stage table | grep -v '^state')
 calls=(openat ftruncate write lseek rename close)
 rm -rf "$work/trace" && mkdir -p "$work/trace" && cd "$work/trace"
@@ -278,10 +285,7 @@ for call in "${calls[@]}"; do
     mapfile -t made < <(grep -E "^[0-9]+ +$call\(" "$work/trace/trace.txt")
     for n in $(seq ${#made[@]}); do
         line=${made[$((n - 1))]}
-        folder=$work/run
-        rm -rf "$folder"
-        mkdir -p "$folder"
-        cd "$folder"
+        freshfolder
         echo "$game" >script.txt
         status=0
         # In a shell of its own, which does not report the kill as this one would.
