@@ -21,9 +21,8 @@ namespace {
 
 // Checkpoints every this many input-clock counts of the run: two seconds.
 constexpr std::uint64_t checkpointevery = 2 * pc::pitclock;
-// A chunk is written at least this often, and when its records reach this size.
+// A chunk is written at least this often, and when its records reach chunkrecords.
 constexpr auto flushevery = std::chrono::seconds(1);
-constexpr std::size_t largestpending = 64 * 1024;
 
 class Bytes {
 public:
@@ -257,7 +256,7 @@ void Recorder::blocking()
 
 void Recorder::flushifdue()
 {
-    if (writer.pending() >= largestpending || std::chrono::steady_clock::now() - lastflush >= flushevery) {
+    if (writer.pending() >= chunkrecords || std::chrono::steady_clock::now() - lastflush >= flushevery) {
         flush();
     }
 }

@@ -43,13 +43,15 @@ std::uint32_t get32(const unsigned char* bytes)
            std::uint32_t{bytes[3]} << 24;
 }
 
-void putvarint(std::vector<unsigned char>& out, std::uint64_t value)
+// Seven bits a byte, the lowest first; the top bit says another byte follows.
+template <typename Bytes> void putvarint(Bytes& out, std::uint64_t value)
 {
+    using Byte = typename Bytes::value_type;
     while (value >= 0x80) {
-        out.push_back(static_cast<unsigned char>(value | 0x80));
+        out.push_back(static_cast<Byte>(value | 0x80));
         value >>= 7;
     }
-    out.push_back(static_cast<unsigned char>(value));
+    out.push_back(static_cast<Byte>(value));
 }
 
 // Decodes a varint at `at` of `bytes`; false if it runs past `size` or beyond 64 bits.
@@ -112,11 +114,7 @@ std::string Writer::header()
 
 void Writer::varint(std::uint64_t value)
 {
-    while (value >= 0x80) {
-        records += static_cast<char>(value | 0x80);
-        value >>= 7;
-    }
-    records += static_cast<char>(value);
+    putvarint(records, value);
 }
 
 void Writer::head(unsigned kind)
@@ -228,7 +226,7 @@ std::string encode(const Recording& recording)
     std::string out = Writer::header();
     Writer writer;
     const auto cut = [&] {
-        if (writer.pending() >= 64 * 1024) {
+        if (writer.pending() >= chunkrecords) {
             out += writer.chunk();
         }
     };

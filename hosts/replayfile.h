@@ -92,6 +92,9 @@ struct Recording {
     std::optional<End> end; // none when the recording run was cut short
 };
 
+// The size of records at which a writer's user cuts them into a chunk.
+inline constexpr std::size_t chunkrecords = 64 * 1024;
+
 // Records in the order they happen, cut into chunks on request.
 class Writer {
 public:
