@@ -45,6 +45,10 @@ report() {
     printf '%-32s %7s %8s %8s  %s\n' "$@"
 }
 
+megabytes() {
+    echo "scale=1; $1 / 1024" | bc
+}
+
 # A script of SECONDS of game time with MENU sent every two seconds to start a game whenever the
 # program is back at the main menu (its keys are in neither player's table, so in a game they do
 # nothing), a state every ten minutes (state-N.json) and every ten seconds (often-N.json). KEYS:
@@ -74,7 +78,7 @@ soakscript() {
     }'
 }
 
-printf '%-32s %7s %8s %8s  %s\n' scenario "game h" "wall s" "peak MB" result
+report scenario "game h" "wall s" "peak MB" result
 
 # crossing NAME CALENDAR START CROSS LATE: a game started START seconds after the program, with no
 # keys, its picture taken every 10 ms from 5 s before to 10 s after CROSS seconds; one fall may be
@@ -117,7 +121,7 @@ crossing() {
         result="FAILED: status $status, $changes falls, off time:${bad:- none}"
         failed=1
     fi
-    report "$name" "$(echo "scale=2; ($cross + 610) / 3600" | bc)" "$wall" "$(echo "scale=1; $peak / 1024" | bc)" "$result"
+    report "$name" "$(echo "scale=2; ($cross + 610) / 3600" | bc)" "$wall" "$(megabytes "$peak")" "$result"
 }
 
 crossing "1P across the clock's wrap" 0 4280 4295 0
@@ -153,7 +157,7 @@ long() {
         result="FAILED: the shop never opened"
         failed=1
     fi
-    report "$name" "$length" "$wall" "$(echo "scale=1; $peak / 1024" | bc)" "$result"
+    report "$name" "$length" "$wall" "$(megabytes "$peak")" "$result"
     longpeak=$peak
 }
 
