@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/gamescript.h"
 #include "tests/headless.h"
 #include "tests/json.h"
 
@@ -121,15 +122,15 @@ TEST(Computer, SameSeedAndSkillPlayTheSameGame)
     EXPECT_NE(finals[0], finals[2]);
 }
 
-// Settings with player 1's keys as stored: left, right, turn, lower, drop, each (character, code).
+// The default settings with player 1's keys as stored: left, right, turn, lower, drop, each
+// (character, code).
 std::string settings(const std::vector<std::pair<int, int>>& keys)
 {
-    std::string bytes("\x00\x01\x01\x00\x04\x00\x00", 7);
-    for (const auto& [character, code] : keys) {
-        bytes += static_cast<char>(character);
-        bytes += static_cast<char>(code);
+    std::string bytes = defaultsettings;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        bytes[7 + 2 * k] = static_cast<char>(keys[k].first);
+        bytes[8 + 2 * k] = static_cast<char>(keys[k].second);
     }
-    bytes += std::string("\x00\x00\x00\x00\x04\x01\x01\x41\x00\x44\x00\x53\x00\x58\x00\x09\x00", 17);
     return bytes;
 }
 
