@@ -85,12 +85,6 @@ protected:
 
     static std::string file() { return readall(recorded->directory() / "game.replay"); }
 
-    // A fresh folder holding the replay as `name`.
-    static void give(const HeadlessRun& run, const std::string& bytes, const std::string& name = "game.replay")
-    {
-        run.put(name, bytes);
-    }
-
     static HeadlessRun* recorded;
 };
 
@@ -105,7 +99,7 @@ TEST_F(Replays, ReplayMatchesEveryCheckpointAndLeavesTheSameFiles)
     EXPECT_EQ(recording.calendar, std::vector<std::int64_t>{6});
 
     const HeadlessRun run;
-    give(run, file());
+    run.put("game.replay", file());
     const HeadlessResult result = run.runwith({"--replay", "game.replay", "--keep", "kept"});
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(result.errors, "");
@@ -120,7 +114,7 @@ TEST_F(Replays, ReplayMatchesEveryCheckpointAndLeavesTheSameFiles)
 TEST_F(Replays, PlayersOwnFilesChangeNothingAndAreNotTouched)
 {
     const HeadlessRun run;
-    give(run, file());
+    run.put("game.replay", file());
     // Other keys and a first level of 5: read by the game, this would be another run altogether.
     std::string settings = readall(recorded->directory() / "TUMBLIX.SET");
     settings[0] = 5;
@@ -156,7 +150,7 @@ TEST_F(Replays, AChangedKeyIsReportedAtTheFirstCheckpointAfterIt)
         }
         key = {key.observation, key.time, 0, 0x4B};
         const HeadlessRun run;
-        give(run, replay::encode(recording));
+        run.put("game.replay", replay::encode(recording));
         const HeadlessResult result = run.runwith({"--replay", "game.replay"});
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.errors, "tumblix-headless: game.replay: the replay differs from the recording at " +
@@ -172,7 +166,7 @@ TEST_F(Replays, ARecordingCutShortReplaysUpToItsLastWholeChunk)
     // What a crash leaves: the file as far as it was written, the last chunk unfinished.
     const std::string whole = file();
     const HeadlessRun run;
-    give(run, whole.substr(0, whole.size() - 10));
+    run.put("game.replay", whole.substr(0, whole.size() - 10));
     const HeadlessResult result = run.runwith({"--replay", "game.replay"});
     EXPECT_EQ(result.status, 0) << result.errors;
     EXPECT_NE(result.errors.find("without its end, as one cut short does (cut short at byte "), std::string::npos)
@@ -201,7 +195,7 @@ TEST_F(Replays, BadReplayFilesAreRefusedAndNothingIsWritten)
     };
     for (const Case& c : cases) {
         const HeadlessRun run;
-        give(run, c.bytes);
+        run.put("game.replay", c.bytes);
         const HeadlessResult result =
             run.run("wait 100\nshot s.png\n", {"--replay", "game.replay", "--gif", "g.gif", "--keep", "kept"});
         EXPECT_EQ(result.status, 1) << c.what;
