@@ -380,6 +380,21 @@ protected:
     Capture last;
 };
 
+// The left edges of the two-player wells' cells: player 1's on the right, player 2's on the left.
+constexpr int rightwell = 206;
+constexpr int leftwell = 15;
+
+// The sides of the wells' frames, two pixels each: the one-player well's, and both two-player wells'.
+constexpr int onewellsides[] = {106, 107, 209, 210};
+constexpr int twowellsides[] = {12, 13, 115, 116, 203, 204, 306, 307};
+
+// Whether the frames are drawn: white down every side, halfway down the picture.
+template <std::size_t n> bool framed(const Capture& shot, const int (&sides)[n])
+{
+    return std::all_of(std::begin(sides), std::end(sides),
+                       [&](int x) { return near(picturepixel(shot, x, 100), white); });
+}
+
 // The cells of a well (by default the one-player well, cells from (109, 8), 10 pixels apart)
 // whose centre dot is lit.
 std::set<std::pair<int, int>> wellcells(const Capture& shot, int wellx = 109)
@@ -680,15 +695,8 @@ TEST(WindowOptions, BadValuesAreRefusedWithStatusTwoBeforeAnyWindow)
 TEST_F(WindowTest, OnePlayerGameMovesAndDropsThePieceAsTheKeysSay)
 {
     press(XK_Return);
-    const auto framed = [](const Capture& shot) {
-        for (const int x : {106, 107, 209, 210}) {
-            if (!near(picturepixel(shot, x, 100), white)) {
-                return false;
-            }
-        }
-        return !wellcells(shot).empty();
-    };
-    ASSERT_TRUE(waitfor(framed)) << "no framed well with a piece in it";
+    ASSERT_TRUE(waitfor([](const Capture& shot) { return framed(shot, onewellsides) && !wellcells(shot).empty(); }))
+        << "no framed well with a piece in it";
     const auto first = wellcells(last);
     ASSERT_EQ(leftmost(first), 4) << "a new piece starts in column 4";
 
@@ -724,25 +732,17 @@ TEST_F(WindowTest, OnePlayerGameMovesAndDropsThePieceAsTheKeysSay)
 // that player's piece and leave the other's where it is.
 TEST_F(WindowTest, TwoPlayerGameMovesEachPlayersPieceWithThatPlayersKeys)
 {
-    constexpr int right = 206; // player 1's well
-    constexpr int left = 15;   // player 2's well
     press(XK_Down);
     press(XK_Return);
-    const auto framed = [](const Capture& shot) {
-        for (const int x : {12, 13, 115, 116, 203, 204, 306, 307}) {
-            if (!near(picturepixel(shot, x, 100), white)) {
-                return false;
-            }
-        }
-        return !wellcells(shot, right).empty() && !wellcells(shot, left).empty();
-    };
-    ASSERT_TRUE(waitfor(framed)) << "no two framed wells with a piece in each";
-    ASSERT_EQ(leftmost(wellcells(last, right)), 4);
-    ASSERT_EQ(leftmost(wellcells(last, left)), 4);
+    ASSERT_TRUE(waitfor([](const Capture& shot) {
+        return framed(shot, twowellsides) && !wellcells(shot, rightwell).empty() && !wellcells(shot, leftwell).empty();
+    })) << "no two framed wells with a piece in each";
+    ASSERT_EQ(leftmost(wellcells(last, rightwell)), 4);
+    ASSERT_EQ(leftmost(wellcells(last, leftwell)), 4);
 
     const auto pieces = [&](int one, int two) {
         return [&, one, two](const Capture& shot) {
-            return leftmost(wellcells(shot, right)) == one && leftmost(wellcells(shot, left)) == two;
+            return leftmost(wellcells(shot, rightwell)) == one && leftmost(wellcells(shot, leftwell)) == two;
         };
     };
     for (int i = 0; i < 3; ++i) {
@@ -763,28 +763,20 @@ TEST_F(WindowTest, TwoPlayerGameMovesEachPlayersPieceWithThatPlayersKeys)
 // while the computer plays its pieces into the other well.
 TEST_F(WindowTest, ComputerPlaysPlayerTwoWhilePlayerOnesKeysMovePlayerOne)
 {
-    constexpr int right = 206; // player 1's well
-    constexpr int left = 15;   // player 2's well, the computer's
     start({"--cpu", "2", "--skill", "5"});
     press(XK_Down);
     press(XK_Return);
-    const auto framed = [](const Capture& shot) {
-        for (const int x : {12, 13, 115, 116, 203, 204, 306, 307}) {
-            if (!near(picturepixel(shot, x, 100), white)) {
-                return false;
-            }
-        }
-        return !wellcells(shot, right).empty();
-    };
-    ASSERT_TRUE(waitfor(framed)) << "no two framed wells with a piece in player 1's";
-    const std::size_t piece = wellcells(last, right).size();
-    ASSERT_EQ(leftmost(wellcells(last, right)), 4);
+    ASSERT_TRUE(waitfor([](const Capture& shot) {
+        return framed(shot, twowellsides) && !wellcells(shot, rightwell).empty();
+    })) << "no two framed wells with a piece in player 1's";
+    const std::size_t piece = wellcells(last, rightwell).size();
+    ASSERT_EQ(leftmost(wellcells(last, rightwell)), 4);
 
     for (int i = 0; i < 3; ++i) {
         press(XK_Left);
     }
     const auto playeronemoved = [&](const Capture& shot) {
-        const auto cells = wellcells(shot, right);
+        const auto cells = wellcells(shot, rightwell);
         return cells.size() == piece && leftmost(cells) == 1;
     };
     EXPECT_TRUE(waitfor(playeronemoved)) << "three Lefts take player 1's piece to column 1";
@@ -792,12 +784,12 @@ TEST_F(WindowTest, ComputerPlaysPlayerTwoWhilePlayerOnesKeysMovePlayerOne)
     // A piece falls a row a second at the first level, so player 1's is still in the air while the
     // computer lands piece after piece.
     const auto computerplayed = [&](const Capture& shot) {
-        const auto cells = wellcells(shot, left);
+        const auto cells = wellcells(shot, leftwell);
         const bool bottom = std::any_of(cells.begin(), cells.end(), [](const auto& cell) { return cell.second == 18; });
         return playeronemoved(shot) && bottom && cells.size() >= 12;
     };
     EXPECT_TRUE(waitfor(computerplayed, 10s))
-        << "the computer's pieces land in player 2's well; there are " << wellcells(last, left).size() << " cells";
+        << "the computer's pieces land in player 2's well; there are " << wellcells(last, leftwell).size() << " cells";
 }
 
 namespace {
@@ -830,18 +822,13 @@ TEST_F(WindowTest, GamePlayedInTheWindowAndRecordedReplaysHeadlessExactly)
     while (!game.drop().over && drops < 40) {
         ++drops;
     }
-    // The well's frame is drawn once the opening transition is over.
-    const auto framed = [](const Capture& shot) {
-        static constexpr int sides[] = {106, 107, 209, 210};
-        return std::all_of(std::begin(sides), std::end(sides),
-                           [&](int x) { return near(picturepixel(shot, x, 100), white); });
-    };
     press(XK_Return);
-    ASSERT_TRUE(waitfor([&](const Capture& shot) { return framed(shot) && wellcells(shot).size() == 4; }))
+    // The well's frame is drawn once the opening transition is over.
+    ASSERT_TRUE(waitfor([](const Capture& shot) { return framed(shot, onewellsides) && wellcells(shot).size() == 4; }))
         << "the first piece";
     // Each drop lands before the next is pressed: one pressed while a piece still falls is lost. A
     // piece that appears over the stack ends the game by itself when its fall is due.
-    const auto over = [&](const Capture& shot) { return framed(shot) && wellcells(shot).empty(); };
+    const auto over = [](const Capture& shot) { return framed(shot, onewellsides) && wellcells(shot).empty(); };
     for (int i = 0; i <= drops && !over(last); ++i) {
         const std::size_t cells = wellcells(last).size();
         press(XK_Return);
@@ -878,9 +865,7 @@ TEST_F(WindowTest, GamePlayedInTheWindowAndRecordedReplaysHeadlessExactly)
 TEST_F(WindowTest, ReplayPausesRunsFastAndHearsNoOtherKey)
 {
     start({"--replay", std::string(TUMBLIX_REPLAYS) + "/oneplayer.replay"}, false);
-    const auto inplay = [](const Capture& shot) {
-        return near(picturepixel(shot, 107, 100), white) && !wellcells(shot).empty();
-    };
+    const auto inplay = [](const Capture& shot) { return framed(shot, onewellsides) && !wellcells(shot).empty(); };
     ASSERT_TRUE(waitfor(inplay)) << "the replayed game begins";
     for (const KeySym key : {XK_Left, XK_Return, XK_Up, XK_a, XK_Down}) {
         press(key);
@@ -1003,11 +988,8 @@ protected:
     void startgame(int pad)
     {
         tap(pad, "a");
-        const auto framed = [](const Capture& shot) {
-            return near(picturepixel(shot, 107, 100), white) && near(picturepixel(shot, 209, 100), white) &&
-                   !wellcells(shot).empty();
-        };
-        ASSERT_TRUE(waitfor(framed)) << "A on the menu should start the one-player game";
+        ASSERT_TRUE(waitfor([](const Capture& shot) { return framed(shot, onewellsides) && !wellcells(shot).empty(); }))
+            << "A on the menu should start the one-player game";
         first = wellcells(last);
         ASSERT_EQ(leftmost(first), 4);
     }
@@ -1097,20 +1079,16 @@ TEST_F(GamepadTest, PadPlaysAsPlayerOnesKeysFromTheSettings)
 
 TEST_F(GamepadTest, TwoPadsMoveEachPlayersPieceInATwoPlayerGame)
 {
-    constexpr int right = 206; // player 1's well
-    constexpr int left = 15;   // player 2's well
     attach();
     attach();
     tap(1, "dpdown");
     tap(1, "a");
-    const auto framed = [](const Capture& shot) {
-        return near(picturepixel(shot, 13, 100), white) && near(picturepixel(shot, 306, 100), white) &&
-               !wellcells(shot, right).empty() && !wellcells(shot, left).empty();
-    };
-    ASSERT_TRUE(waitfor(framed)) << "the second pad should start the Race game from the menu";
+    ASSERT_TRUE(waitfor([](const Capture& shot) {
+        return framed(shot, twowellsides) && !wellcells(shot, rightwell).empty() && !wellcells(shot, leftwell).empty();
+    })) << "the second pad should start the Race game from the menu";
     const auto pieces = [&](int one, int two) {
         return [&, one, two](const Capture& shot) {
-            return leftmost(wellcells(shot, right)) == one && leftmost(wellcells(shot, left)) == two;
+            return leftmost(wellcells(shot, rightwell)) == one && leftmost(wellcells(shot, leftwell)) == two;
         };
     };
     ASSERT_TRUE(waitfor(pieces(4, 4)));
