@@ -40,6 +40,17 @@ void PcTest::press(std::uint8_t character, std::uint8_t code)
     host.queuekey(character, code);
 }
 
+void PcTest::telltalefont()
+{
+    for (int g = 0; g < glyphs; ++g) {
+        for (int column = 0; column < 6; ++column) {
+            for (int row = 0; row < 6; ++row) {
+                alpha[g][column][row] = static_cast<unsigned char>(g + 6 * row + column + 1);
+            }
+        }
+    }
+}
+
 void PcTest::writefile(const std::string& name, const std::vector<unsigned char>& bytes)
 {
     std::ofstream out(name, std::ios::binary);

@@ -20,6 +20,10 @@ protected:
     void wait(std::uint64_t microseconds);
     void press(std::uint8_t character, std::uint8_t code = 0);
 
+    // A font in which pixel (column, row) of glyph g is g + 6 row + column + 1: every pixel drawn
+    // tells which glyph and place it came from, and none is 0.
+    static void telltalefont();
+
     static void writefile(const std::string& name, const std::vector<unsigned char>& bytes);
     static std::vector<unsigned char> readfile(const std::string& name);
     static bool exists(const std::string& name);

@@ -174,13 +174,7 @@ protected:
     {
         PcTest::SetUp();
         // Every pixel of a glyph differs from its neighbours and from the background.
-        for (int g = 0; g < glyphs; ++g) {
-            for (int column = 0; column < 6; ++column) {
-                for (int row = 0; row < 6; ++row) {
-                    alpha[g][column][row] = static_cast<unsigned char>(g + 6 * row + column + 1);
-                }
-            }
-        }
+        telltalefont();
     }
     void TearDown() override
     {

@@ -13,18 +13,10 @@ namespace {
 
 class Text : public PcTest {
 protected:
-    // A font whose glyph g has pixel (column, row) = g + 6 row + column + 1, so that every pixel
-    // tells which glyph and place it came from, and none is 0.
     void SetUp() override
     {
         PcTest::SetUp();
-        for (int g = 0; g < glyphs; ++g) {
-            for (int column = 0; column < 6; ++column) {
-                for (int row = 0; row < 6; ++row) {
-                    alpha[g][column][row] = static_cast<unsigned char>(g + 6 * row + column + 1);
-                }
-            }
-        }
+        telltalefont();
     }
     static bool glyphat(int x, int y, int g)
     {
