@@ -246,7 +246,7 @@ TEST(OnePlayer, GameOfDropsEndsWithTheBannerAndANameInTheTable)
         // The table holds the score the panel counted and the level counted from 1.
         EXPECT_EQ(named.score, 0);
         EXPECT_EQ(named.level, 0);
-        EXPECT_EQ(bytes(run.bytes("TUMBLIX.HI")), table(e.after));
+        EXPECT_EQ(run.text("TUMBLIX.HI"), table(e.after));
         EXPECT_FALSE(readplayer1(run, "back.json").ingame) << "the menu is not a game";
     }
 }
@@ -291,7 +291,7 @@ TEST(OnePlayer, KeysMissingFromTheSettingsAreTheDefaultKeys)
         EXPECT_EQ(state.bgname, "CBZ");
         EXPECT_EQ(state.bgpos, 3) << "every letter confirmed";
         EXPECT_EQ(run.bytes("back.raw"), run.bytes("menu.raw")) << "and the menu is back";
-        EXPECT_EQ(bytes(run.bytes("TUMBLIX.HI")), table(named));
+        EXPECT_EQ(run.text("TUMBLIX.HI"), table(named));
         EXPECT_EQ(run.text("TUMBLIX.SET"), c.settings) << "never rewritten";
     }
 }
@@ -335,7 +335,7 @@ TEST(OnePlayer, EscapeLeavesAtOnceWithoutTheTable)
         EXPECT_EQ(left.well, placed(2, 0, 4, 16)) << "the game had a piece down" << show(left.well);
         EXPECT_EQ(tablethere, run.exists("TUMBLIX.HI"));
         if (tablethere) {
-            EXPECT_EQ(bytes(run.bytes("TUMBLIX.HI")), kept);
+            EXPECT_EQ(run.text("TUMBLIX.HI"), kept);
         }
         const Player1 again = readplayer1(run, "again.json");
         EXPECT_EQ(again.well, autoplay::emptywell()) << "a new game starts empty";
@@ -631,7 +631,7 @@ TEST(OnePlayer, TableTakesTheScoreAsCountedWithoutThePointsStillWaiting)
         EXPECT_EQ(over.score + over.bgscore, player.score()) << "every point earned";
         EXPECT_GT(over.bgscore, 0) << "some still waiting";
         EXPECT_EQ(run.bytes("back.raw"), run.bytes("menu.raw"));
-        return std::pair{over, bytes(run.bytes("TUMBLIX.HI"))};
+        return std::pair{over, run.text("TUMBLIX.HI")};
     };
 
     // Against the default table the score as counted comes first, with its level counted from 1.

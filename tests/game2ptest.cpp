@@ -246,9 +246,9 @@ TEST(TwoPlayer, RacePlayerTopsOutGoesThroughBannerAndTableAndPlaysAgain)
             std::vector<Entry> after = defaulttable();
             after.insert(after.begin(), Entry{"BBB", 0, 1});
             after.pop_back();
-            EXPECT_EQ(bytes(run.bytes("TUMBLIX.HI")), table(after));
+            EXPECT_EQ(run.text("TUMBLIX.HI"), table(after));
         } else {
-            EXPECT_EQ(bytes(run.bytes("TUMBLIX.HI")), table(c.before)) << "no row for it";
+            EXPECT_EQ(run.text("TUMBLIX.HI"), table(c.before)) << "no row for it";
         }
 
         // Playing again: an empty well, a fresh record, two fresh pieces; player 2 plays on.
@@ -319,7 +319,7 @@ TEST(TwoPlayer, KillEndsWhenBothPlayersAreThroughTheirEntries)
         std::vector<Entry> after = defaulttable();
         after.insert(after.begin(), {Entry{c.above, 0, 1}, Entry{c.below, 0, 1}});
         after.resize(10);
-        EXPECT_EQ(bytes(run.bytes("TUMBLIX.HI")), table(after));
+        EXPECT_EQ(run.text("TUMBLIX.HI"), table(after));
 
         EXPECT_FALSE(readstate(run, "menu2.json").ingame);
         const Picture menu = run.bytes("menu.raw");
@@ -354,7 +354,7 @@ TEST(TwoPlayer, EscapeDuringANameLeavesTheBlankNameInTheTable)
     std::vector<Entry> after = defaulttable();
     after.insert(after.begin(), Entry{"   ", 0, 1});
     after.pop_back();
-    EXPECT_EQ(bytes(run.bytes("TUMBLIX.HI")), table(after));
+    EXPECT_EQ(run.text("TUMBLIX.HI"), table(after));
     EXPECT_EQ(run.bytes("back.raw"), run.bytes("menu.raw")) << "the menu on a cleared screen";
     EXPECT_FALSE(readstate(run, "back.json").ingame);
 }
@@ -397,7 +397,7 @@ TEST(TwoPlayer, FinalScoreHoldsEveryPointEvenPastTheRangeOfThePendingCount)
     after.insert(after.begin(),
                  Entry{"AAA", static_cast<std::int32_t>(earned), static_cast<std::int8_t>(expected.level(0) + 1)});
     after.pop_back();
-    EXPECT_EQ(bytes(run.bytes("TUMBLIX.HI")), table(after));
+    EXPECT_EQ(run.text("TUMBLIX.HI"), table(after));
 }
 
 // ---- Planned games ----

@@ -36,11 +36,6 @@ inline std::vector<Entry> defaulttable()
     return std::vector<Entry>(10, Entry{"TUM", 0, 0});
 }
 
-inline std::string bytes(const std::vector<unsigned char>& v)
-{
-    return {v.begin(), v.end()};
-}
-
 class Script {
 public:
     // The main menu as first shown is dumped to menu.raw, then the game is chosen (by default the
