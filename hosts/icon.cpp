@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "game/tumblix.h"
 #include "pc/palette.h"
 
 namespace pc {
@@ -17,9 +18,9 @@ constexpr int firstcell = 5;
 constexpr int cellsize = 10;
 constexpr int transparent = -1;
 
-// Palette index of each cell of the well, row by row from the top; -1 is empty. The colours are
-// the shapes' own: a T falling towards a long bar, a square, an S and a J.
-constexpr int t = 7, bar = 5, square = 14, s = 11, j = 4, none = -1;
+// The shape each cell of the well belongs to, row by row from the top, for its colour: a T falling
+// towards a long bar, a square, an S and a J.
+constexpr int t = 0, bar = 3, square = 6, s = 5, j = 2, none = -1;
 constexpr int well[cells][cells] = {
     {none, none, none, t, none, none, none},    {none, none, t, t, t, none, none},
     {none, none, none, none, none, none, none}, {bar, none, none, none, none, none, none},
@@ -43,10 +44,11 @@ std::array<int, units * units> drawunits()
     fill(4, 4, units - 5, units - 5, 0);
     for (int row = 0; row < cells; ++row) {
         for (int column = 0; column < cells; ++column) {
-            const int colour = well[row][column];
-            if (colour == none) {
+            const int shape = well[row][column];
+            if (shape == none) {
                 continue;
             }
+            const int colour = col[shape];
             // A cell as the game draws it: an outline and a dot in the middle.
             const int x = firstcell + cellsize * column;
             const int y = firstcell + cellsize * row;
