@@ -41,16 +41,7 @@ const Grid& grid(int shape, int dir)
     return table[static_cast<std::size_t>(shape)][static_cast<std::size_t>(dir & 3)];
 }
 
-// Weights found by a search over many games, with two of this game's own: the rows a kill game
-// sends, and cells near the top, where the next piece must appear and make its first fall.
-constexpr double landingweight = -4.500158825082766;
-constexpr double rowsweight = 3.4181268101392694;
-constexpr double rowtransitionweight = -3.2178882868487753;
-constexpr double columntransitionweight = -9.348695305445199;
-constexpr double holeweight = -7.899265427351652;
-constexpr double wellweight = -3.3855972247263626;
-constexpr double sentweight = 4.0;
-constexpr double topweight = -40.0;
+// The rows at the top that `Weights::top` counts.
 constexpr int toprows = 5;
 
 // How far a search of the next piece looks: only the first piece's best few places.
@@ -135,7 +126,7 @@ std::array<Node, columns * 4> search(const Board& board, int shape, Spot from, M
 }
 
 // The places reachable from `from`, each rated alone.
-std::vector<Placement> single(const Board& board, int shape, Spot from, Moves moves, bool kill)
+std::vector<Placement> single(const Board& board, int shape, Spot from, Moves moves, bool kill, const Weights& weights)
 {
     std::vector<Placement> result;
     const auto nodes = search(board, shape, from, moves);
@@ -149,7 +140,7 @@ std::vector<Placement> single(const Board& board, int shape, Spot from, Moves mo
             if (rest.y > 0) {
                 Board after = board;
                 const Cleared cleared = lock(after, shape, rest, kill);
-                placement.value = rate(after, shape, rest, cleared);
+                placement.value = rate(after, shape, rest, cleared, weights);
             }
             result.push_back(placement);
         }
@@ -242,7 +233,7 @@ bool route(const Board& board, int shape, Spot from, int dir, int x, Moves moves
     return true;
 }
 
-double rate(const Board& after, int shape, Spot rest, Cleared cleared)
+double rate(const Board& after, int shape, Spot rest, Cleared cleared, const Weights& weights)
 {
     const Grid& g = grid(shape, rest.dir);
     // From the floor the garbage makes, to the middle of the piece.
@@ -267,15 +258,16 @@ double rate(const Board& after, int shape, Spot rest, Cleared cleared)
     }
     columnchanges += std::popcount(above ^ fullrow); // the floor is filled
 
-    return landingweight * landing + rowsweight * cleared.rows + rowtransitionweight * rowchanges +
-           columntransitionweight * columnchanges + holeweight * holes + wellweight * wells(after) +
-           sentweight * cleared.sent + topweight * top;
+    return weights.landing * landing + weights.rows * cleared.rows + weights.rowtransitions * rowchanges +
+           weights.columntransitions * columnchanges + weights.holes * holes + weights.wells * wells(after) +
+           weights.sent * cleared.sent + weights.top * top;
 }
 
 std::vector<Placement> placements(const Situation& situation)
 {
+    const Weights& weights = situation.weights;
     std::vector<Placement> first =
-        single(situation.board, situation.shape, situation.at, situation.moves, situation.kill);
+        single(situation.board, situation.shape, situation.at, situation.moves, situation.kill, weights);
     if (situation.next < 0) {
         return first;
     }
@@ -289,10 +281,11 @@ std::vector<Placement> placements(const Situation& situation)
         }
         Board after = situation.board;
         const Cleared cleared = lock(after, situation.shape, placement.rest, situation.kill);
-        const std::vector<Placement> second = single(after, situation.next, appears, situation.moves, situation.kill);
+        const std::vector<Placement> second =
+            single(after, situation.next, appears, situation.moves, situation.kill, weights);
         const double best = second.empty() ? fatal : second.front().value;
         // The first piece's rows count as well: the second's rating knows only its own.
-        placement.value = best <= fatal ? fatal / 2 : best + rowsweight * cleared.rows + sentweight * cleared.sent;
+        placement.value = best <= fatal ? fatal / 2 : best + weights.rows * cleared.rows + weights.sent * cleared.sent;
     }
     // Places not looked further into stay behind those that were.
     for (std::size_t k = searched; k < first.size(); ++k) {

@@ -58,6 +58,21 @@ struct Moves {
 // orientation `dir` in column `x` in the same row; the fewest there are. False when none do.
 bool route(const Board& board, int shape, Spot from, int dir, int x, Moves moves, std::vector<Move>& path);
 
+// What a well is worth after a piece has come to rest: each weight times its count. bench/tune
+// found them by playing games in this model many thousands of times: a search, from every weight
+// at 1 or -1, for those that clear the most rows before the well fills, scaled so the largest is
+// 10 and rounded to two figures; then the weight of rows sent that wins the most kill games.
+struct Weights {
+    double landing = -3.6;           // height of the piece's middle over the floor where it lands
+    double rows = 4.3;               // rows the piece cleared
+    double rowtransitions = -3.3;    // changes between filled and open along each row, walls filled
+    double columntransitions = -9.2; // and down each column, the floor filled
+    double holes = -10;              // open cells with a filled one somewhere above
+    double wells = -2.8;             // runs open above between filled sides: 1 + 2 + ... + depth
+    double sent = 1;                 // rows it pushed into the opponent's well, in the kill game
+    double top = -2.2;               // filled cells in the top rows, where the next piece appears
+};
+
 struct Situation {
     Board board;
     int shape = 0;
@@ -65,6 +80,7 @@ struct Situation {
     int next = -1;     // the next piece, when the player can see it
     bool kill = false; // cleared rows attack the opponent
     Moves moves;
+    Weights weights;
 };
 
 struct Placement {
@@ -80,6 +96,6 @@ inline constexpr double fatal = -1e9;
 std::vector<Placement> placements(const Situation& situation);
 
 // How good a board is after a piece has come to rest at `rest` and cleared rows: low, even, closed.
-double rate(const Board& after, int shape, Spot rest, Cleared cleared);
+double rate(const Board& after, int shape, Spot rest, Cleared cleared, const Weights& weights = {});
 
 } // namespace cpu
