@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # How fast the headless runner plays one hour of game time (bench/hour-script.sh: one-player games,
-# or with `kill` two-player Kill games), five times. Prints the median wall time.
-# Usage: bash bench/headless-speed.sh [build/tumblix-headless] [kill]
+# or with `kill` or `race` two-player games), five times. Prints the median wall time.
+# Usage: bash bench/headless-speed.sh [build/tumblix-headless] [one|kill|race]
 set -euo pipefail
 runner=$(realpath "${1:-build/tumblix-headless}")
 game=${2:-one}

@@ -2,14 +2,16 @@
 # Prints a headless script of one hour of game time: `one` (the default), one-player games played
 # with turns, moves and drops (and, between games, the banner, the name entry and the menu); `kill`,
 # "2 Player Game - Kill" with both players' keys, a new game every minute (Escape ends the one
-# before, if it has not ended by itself), the shop between levels.
-# Usage: bash bench/hour-script.sh [one|kill] > hour.txt
+# before, if it has not ended by itself), the shop between levels; `race`, the same for
+# "2 Player Game - Race".
+# Usage: bash bench/hour-script.sh [one|kill|race] > hour.txt
 set -euo pipefail
 case ${1:-one} in
-kill)
+kill | race)
     # No key that moves the menu's highlight down but those that choose the game, and no Enter
     # but that one: whatever the game's state when the minute is up, the menu never goes astray.
-    awk 'BEGIN {
+    [ "$1" = kill ] && choose="Down Down" || choose="Down"
+    awk -v choose="$choose" 'BEGIN {
         split("Left Up Left a d a d s Tab Tab", keys, " ")
         srand(1)
         print "wait 100"
@@ -17,7 +19,7 @@ kill)
             if (t % 480 == 0) {
                 print "key Escape"
                 print "wait 300"
-                print "key Up Up Up Up Up Down Down Enter"
+                print "key Up Up Up Up Up " choose " Enter"
             } else {
                 print "key " keys[int(rand() * 10) + 1]
             }
@@ -39,7 +41,7 @@ one)
     }'
     ;;
 *)
-    echo "usage: bash bench/hour-script.sh [one|kill]" >&2
+    echo "usage: bash bench/hour-script.sh [one|kill|race]" >&2
     exit 2
     ;;
 esac
