@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <system_error>
 #include <vector>
@@ -140,6 +141,26 @@ std::string secondsinto(const Recording& recording, std::uint64_t counts)
     std::snprintf(text, sizeof text, "%llu.%02llu", static_cast<unsigned long long>(hundredths / 100),
                   static_cast<unsigned long long>(hundredths % 100));
     return text;
+}
+
+bool readfile(const std::string& path, Recording& recording, std::string& note, std::string& error)
+{
+    std::error_code ignored;
+    std::ifstream file;
+    if (std::filesystem::is_regular_file(path, ignored)) {
+        file.open(path, std::ios::binary);
+    }
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (!file.is_open() || file.bad()) {
+        error = "cannot read " + path;
+        return false;
+    }
+    std::string problem;
+    if (!read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), recording, problem, note)) {
+        error = path + ": " + problem;
+        return false;
+    }
+    return true;
 }
 
 // --- Recording
@@ -407,6 +428,18 @@ void Replayer::returned()
         said = "at " + secondsinto(recording, current) +
                " s into the run: the replayed game ended, the recorded one did not";
     }
+}
+
+std::string Replayer::verdict(const std::string& path, const std::string& note) const
+{
+    if (result == Outcome::diverged) {
+        return path + ": the replay differs from the recording " + said;
+    }
+    if (result == Outcome::cutshort) {
+        return path + ": the recording stops at " + said + " s without its end, as one cut short does" +
+               (note.empty() ? "" : " (" + note + ")");
+    }
+    return {};
 }
 
 // Keys go in as the observation that first saw them begins, never before.

@@ -24,6 +24,10 @@ GameFile readgamefile(const char* name);
 // Seconds into the run at `counts`, as text ("12.34").
 std::string secondsinto(const Recording& recording, std::uint64_t counts);
 
+// Reads the replay file at `path`, which must be a regular file (anything else might make us
+// wait). False, with `error` (one line that names the file), when it cannot be read or is no replay.
+bool readfile(const std::string& path, Recording& recording, std::string& note, std::string& error);
+
 class Recorder : public pc::Recorder {
 public:
     explicit Recorder(std::string program) : program(std::move(program)) {}
@@ -89,16 +93,18 @@ public:
     // Runs the game on this host until the game returns or the host stops it: at the recorded end,
     // at a divergence, or as the stage asks. Returns the status it ended with.
     int play();
-    // The game returned by itself.
-    void returned();
 
     Outcome outcome() const { return result; }
-    // For a divergence: where and what; for a recording cut short: how far it went.
-    const std::string& message() const { return said; }
+    // What a replay of `path` that did not match says of it, on one line: where and how it
+    // diverged, or how far a recording cut short went (with the reader's `note` of it). Empty when
+    // it matched.
+    std::string verdict(const std::string& path, const std::string& note) const;
     std::uint64_t checkpointsmatched() const { return matched; }
     std::uint64_t time() const { return current; }
 
 private:
+    // The game returned by itself.
+    void returned();
     void reach(std::uint64_t time);
     void feed();
     bool atend() const;

@@ -1,9 +1,7 @@
 #include "hosts/headless/replayrun.h"
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 
 #include "hosts/gif.h"
@@ -88,33 +86,14 @@ private:
     int result = 0;
 };
 
-bool readreplay(const std::string& path, replay::Recording& recording, std::string& note)
-{
-    std::error_code error;
-    std::ifstream file;
-    if (std::filesystem::is_regular_file(path, error)) {
-        file.open(path, std::ios::binary);
-    }
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (!file.is_open() || file.bad()) {
-        std::cerr << "tumblix-headless: cannot read " << path << '\n';
-        return false;
-    }
-    std::string problem;
-    if (!replay::read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), recording, problem, note)) {
-        std::cerr << "tumblix-headless: " << path << ": " << problem << '\n';
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int replayrun(std::istream* script, const std::string& name, const ReplayOptions& options)
 {
     replay::Recording recording;
     std::string note;
-    if (!readreplay(options.replay, recording, note)) {
+    if (std::string error; !replay::readfile(options.replay, recording, note, error)) {
+        std::cerr << "tumblix-headless: " << error << '\n';
         return 1;
     }
     const auto at = [&](std::uint64_t milliseconds) {
@@ -139,14 +118,11 @@ int replayrun(std::istream* script, const std::string& name, const ReplayOptions
 
     const std::string& path = options.replay;
     if (host.outcome() == replay::Replayer::Outcome::diverged) {
-        std::cerr << "tumblix-headless: " << path << ": the replay differs from the recording " << host.message()
-                  << '\n';
+        std::cerr << "tumblix-headless: " << host.verdict(path, note) << '\n';
         return 1;
     }
     if (host.outcome() == replay::Replayer::Outcome::cutshort) {
-        std::cerr << "tumblix-headless: " << path << ": the recording stops at " << host.message()
-                  << " s without its end, as one cut short does" << (note.empty() ? "" : " (" + note + ")")
-                  << "; replayed that far\n";
+        std::cerr << "tumblix-headless: " << host.verdict(path, note) << "; replayed that far\n";
     }
     if (stage.status() != 0) {
         return stage.status();

@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -157,46 +155,17 @@ int watch(const sdl::QuitSignals& signals, const std::string& path, const replay
     sdl::WindowHost window(&signals, nullptr);
     window.screenshotsin(here);
     WindowStage stage(window, recording.begin);
+    // Before the replayer, which may pace the drawing at every pixel from its start.
     pc::pacedrawing(pixelsperpresent);
     replay::Replayer host(recording, stage, pixelsperpresent);
-    pc::attach(&host);
-    int status = 0;
-    try {
-        gamemain();
-        host.returned();
-    } catch (const pc::HostStop& stop) {
-        status = stop.status;
+    const int status = host.play();
+    if (const std::string verdict = host.verdict(path, note); !verdict.empty()) {
+        std::fprintf(stderr, "tumblix: %s\n", verdict.c_str());
     }
-    pc::pacedrawing(0);
-    pc::attach(nullptr);
     if (host.outcome() == replay::Replayer::Outcome::diverged) {
-        std::fprintf(stderr, "tumblix: %s: the replay differs from the recording %s\n", path.c_str(),
-                     host.message().c_str());
         return 1;
     }
-    if (host.outcome() == replay::Replayer::Outcome::cutshort) {
-        std::fprintf(stderr, "tumblix: %s: the recording stops at %s s without its end, as one cut short does%s\n",
-                     path.c_str(), host.message().c_str(), note.empty() ? "" : (" (" + note + ")").c_str());
-    }
     return status == 1 ? 1 : 0;
-}
-
-bool readreplay(const std::string& path, replay::Recording& recording, std::string& note)
-{
-    std::error_code error;
-    std::ifstream file(path, std::ios::binary);
-    if (!std::filesystem::is_regular_file(path, error) || !file) {
-        std::fprintf(stderr, "tumblix: cannot read %s\n", path.c_str());
-        return false;
-    }
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    std::string problem;
-    if (file.bad() ||
-        !replay::read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), recording, problem, note)) {
-        std::fprintf(stderr, "tumblix: %s: %s\n", path.c_str(), file.bad() ? "cannot be read" : problem.c_str());
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -223,7 +192,8 @@ int main(int argc, char* argv[])
 
     replay::Recording recording;
     std::string note;
-    if (!options.replay.empty() && !readreplay(options.replay, recording, note)) {
+    if (std::string error; !options.replay.empty() && !replay::readfile(options.replay, recording, note, error)) {
+        std::fprintf(stderr, "tumblix: %s\n", error.c_str());
         return 1;
     }
     int status = 1;
