@@ -9,17 +9,20 @@ if(TUMBLIX_WINDOW)
                ${CMAKE_SOURCE_DIR}/hosts/web/keys.cpp LIBRARIES pc PkgConfig::SDL2)
 
   find_package(X11 REQUIRED)
-  add_executable(window_test window_test.cpp windowclient.cpp spawn.cpp autoplay.cpp)
-  target_include_directories(window_test PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(window_test PRIVATE replayfile X11::X11 X11::Xtst GTest::gtest_main)
+  # The window program driven from outside, for its test, the recorder of the kept games, the
+  # benchmarks and the fault runs.
+  add_library(windowclient STATIC windowclient.cpp)
+  target_link_libraries(windowclient PUBLIC spawn replayfile X11::X11 X11::Xtst)
+
+  add_executable(window_test window_test.cpp autoplay.cpp)
+  target_link_libraries(window_test PRIVATE windowclient GTest::gtest_main)
   target_compile_definitions(window_test PRIVATE TUMBLIX_WINDOW_PROGRAM="$<TARGET_FILE:tumblix>"
                                                  TUMBLIX_HEADLESS_PROGRAM="$<TARGET_FILE:tumblix-headless>"
                                                  TUMBLIX_REPLAYS="${CMAKE_CURRENT_SOURCE_DIR}/replays")
   add_dependencies(window_test tumblix tumblix-headless)
   # Not a test: records the games in tests/replays, by hand.
-  add_executable(recordgames recordgames.cpp windowclient.cpp spawn.cpp autoplay.cpp)
-  target_include_directories(recordgames PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(recordgames PRIVATE replayfile X11::X11 X11::Xtst)
+  add_executable(recordgames recordgames.cpp autoplay.cpp)
+  target_link_libraries(recordgames PRIVATE windowclient)
   target_compile_definitions(recordgames PRIVATE TUMBLIX_WINDOW_PROGRAM="$<TARGET_FILE:tumblix>")
   add_dependencies(recordgames tumblix)
   # The window program with virtual gamepads the tests control.

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/windowclient.h"
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -17,16 +19,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "closewindow: no X display\n");
         return 1;
     }
-    const Window window = std::strtoul(argv[1], nullptr, 0);
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = window;
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &close);
-    XSync(display, False);
+    closewindow(display, std::strtoul(argv[1], nullptr, 0));
     XCloseDisplay(display);
     return 0;
 }
