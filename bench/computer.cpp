@@ -14,7 +14,6 @@
 // Usage: computer PATH-TO-TUMBLIX-HEADLESS [PATH-TO-TUMBLIX]
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -24,10 +23,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -35,6 +33,8 @@
 
 #include "hosts/cpu/planner.h"
 #include "tests/json.h"
+#include "tests/spawn.h"
+#include "tests/windowclient.h"
 
 namespace {
 
@@ -45,19 +45,9 @@ constexpr int seeds = 20;
 constexpr int levelrows[10] = {10, 15, 20, 25, 30, 35, 40, 45, 50, 55};
 constexpr int cyclerows = 325;
 
-std::string readall(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 class Folder {
 public:
-    Folder()
-    {
-        char pattern[] = "/tmp/tumblix-computer-XXXXXX";
-        path = mkdtemp(pattern);
-    }
+    Folder() : path(makefolder("tumblix-computer")) {}
     ~Folder() { fs::remove_all(path); }
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
@@ -70,26 +60,15 @@ double runheadless(const std::string& runner, const fs::path& folder, const std:
                    const std::vector<std::string>& options)
 {
     std::ofstream(folder / "script.txt") << script;
-    const pid_t child = fork();
-    if (child == 0) {
-        std::vector<std::string> words = {runner};
-        words.insert(words.end(), options.begin(), options.end());
-        words.push_back("script.txt");
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        if (chdir(folder.c_str()) == 0) {
-            execv(runner.c_str(), argv.data());
-        }
-        _exit(127);
-    }
+    std::vector<std::string> words = {runner};
+    words.insert(words.end(), options.begin(), options.end());
+    words.push_back("script.txt");
+    const pid_t child = spawn(words, {}, folder, folder / "errors", 0);
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "computer: the runner failed (%d)\n", status);
+        std::fprintf(stderr, "computer: the runner failed (%d)\n%s", status, readall(folder / "errors").c_str());
         std::exit(1);
     }
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
@@ -260,36 +239,10 @@ void headlesscost(const std::string& runner)
                 median(with), median(without), 100 * planning / 3600);
 }
 
-Window findwindow(Display* display, Window window)
+// Types `key` and gives the program a moment to take it.
+void press(Display* display, KeySym key)
 {
-    char* name = nullptr;
-    if (XFetchName(display, window, &name) && name != nullptr) {
-        const bool found = std::strcmp(name, "TUMBLIX") == 0;
-        XFree(name);
-        if (found) {
-            return window;
-        }
-    }
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    Window result = 0;
-    if (XQueryTree(display, window, &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && result == 0; ++i) {
-            result = findwindow(display, children[i]);
-        }
-        XFree(children);
-    }
-    return result;
-}
-
-void press(Display* display, KeySym keysym)
-{
-    const KeyCode code = XKeysymToKeycode(display, keysym);
-    XTestFakeKeyEvent(display, code, True, 0);
-    XTestFakeKeyEvent(display, code, False, 0);
-    XFlush(display);
+    typekey(display, key);
     std::this_thread::sleep_for(50ms);
 }
 
@@ -312,27 +265,16 @@ long cputicks(pid_t pid)
 double windowrace(Display* display, const std::string& program, const std::vector<std::string>& options)
 {
     const Folder folder;
-    const pid_t child = fork();
-    if (child == 0) {
-        std::vector<std::string> words = {program};
-        words.insert(words.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        if (chdir(folder.path.c_str()) == 0) {
-            execv(program.c_str(), argv.data());
-        }
-        _exit(127);
-    }
-    Window window = 0;
-    for (int tries = 0; tries < 100 && window == 0; ++tries) {
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), options.begin(), options.end());
+    const pid_t child = spawn(words, {}, folder.path, folder.path / "errors", 0);
+    Window window = None;
+    for (int tries = 0; tries < 100 && window == None; ++tries) {
         std::this_thread::sleep_for(100ms);
-        window = findwindow(display, DefaultRootWindow(display));
+        window = findwindow(display, child);
     }
     double percent = -1;
-    if (window != 0) {
+    if (window != None) {
         XSetInputFocus(display, window, RevertToParent, CurrentTime);
         XSync(display, False);
         std::this_thread::sleep_for(1s);

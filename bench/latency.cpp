@@ -14,7 +14,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -23,7 +22,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -32,42 +30,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/spawn.h"
+#include "tests/windowclient.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-Window findwindow(Display* display, Window window, const char* title)
-{
-    char* name = nullptr;
-    if (XFetchName(display, window, &name) && name != nullptr) {
-        const bool found = std::strcmp(name, title) == 0;
-        XFree(name);
-        if (found) {
-            return window;
-        }
-    }
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    Window result = 0;
-    if (XQueryTree(display, window, &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && result == 0; ++i) {
-            result = findwindow(display, children[i], title);
-        }
-        XFree(children);
-    }
-    return result;
-}
-
-void press(Display* display, KeySym keysym)
-{
-    const KeyCode code = XKeysymToKeycode(display, keysym);
-    XTestFakeKeyEvent(display, code, True, 0);
-    XTestFakeKeyEvent(display, code, False, 0);
-    XFlush(display);
-}
 
 // The pixels of a rectangle of the window, as one string to compare.
 std::string grab(Display* display, Window window, int x, int y, int width, int height)
@@ -129,27 +98,20 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    char pattern[] = "/tmp/tumblix-latency-XXXXXX";
-    const std::filesystem::path folder = mkdtemp(pattern);
+    const std::filesystem::path folder = makefolder("tumblix-latency");
     const unsigned char settings[34] = {0, 1, 1, 0, 127, 0, 0, 0,    0x4B, 0,    0x4D, 0,    0x48, 0,    0x50, 0x0D, 0,
                                         0, 0, 0, 0, 127, 1, 1, 0x41, 0,    0x44, 0,    0x53, 0,    0x58, 0,    9,    0};
     std::ofstream(folder / "TUMBLIX.SET", std::ios::binary).write(reinterpret_cast<const char*>(settings), 34);
 
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(folder.c_str()) == 0) {
-            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        }
-        _exit(127);
-    }
+    const pid_t child = spawn({program}, {}, folder, folder / "errors", 0);
 
-    Window window = 0;
-    for (int tries = 0; tries < 100 && window == 0; ++tries) {
+    Window window = None;
+    for (int tries = 0; tries < 100 && window == None; ++tries) {
         std::this_thread::sleep_for(100ms);
-        window = findwindow(display, DefaultRootWindow(display), "TUMBLIX");
+        window = findwindow(display, child);
     }
-    if (window == 0) {
-        std::fprintf(stderr, "latency: the window did not appear\n");
+    if (window == None) {
+        std::fprintf(stderr, "latency: the window did not appear\n%s", readall(folder / "errors").c_str());
         kill(child, SIGTERM);
         return 1;
     }
@@ -159,10 +121,10 @@ int main(int argc, char** argv)
     std::this_thread::sleep_for(1s);
 
     if (twoplayers) {
-        press(display, XK_Down);
-        press(display, XK_Down);
+        typekey(display, XK_Down);
+        typekey(display, XK_Down);
     }
-    press(display, XK_Return); // "1 Player Game" or "2 Player Game - Kill"
+    typekey(display, XK_Return); // "1 Player Game" or "2 Player Game - Kill"
     std::this_thread::sleep_for(2s);
 
     // The top rows of the well, where the first piece moves between columns 3 and 4, in window
@@ -191,7 +153,7 @@ int main(int argc, char** argv)
         const int x = xs[key == XK_a || key == XK_d ? 1 : 0];
         const std::string was = grab(display, window, x, y, width, height);
         const auto sent = Clock::now();
-        press(display, key);
+        typekey(display, key);
         bool seen = false;
         while (Clock::now() - sent < 90ms) {
             if (grab(display, window, x, y, width, height) != was) {

@@ -15,7 +15,8 @@ std::string readall(const std::filesystem::path& path);
 std::filesystem::path makefolder(const std::string& prefix);
 
 // Starts words[0] with the rest of `words` as its arguments; `environment` empty keeps ours. Its
-// output goes to the file `output` if one is named, otherwise nowhere. Returns the child's process id.
+// output goes to the file `output` if one is named, otherwise nowhere; after `seconds` (0: never) an
+// alarm ends it. Returns the child's process id.
 pid_t spawn(std::vector<std::string> words, std::vector<std::string> environment, const std::filesystem::path& folder,
             const std::filesystem::path& errors, unsigned seconds, const std::filesystem::path& output = {});
 
