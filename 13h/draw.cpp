@@ -64,6 +64,11 @@ void line(int x1, int y1, int x2, int y2, unsigned char c)
 
 void rectangle(int x1, int y1, int x2, int y2, unsigned char c)
 {
+    const int left = std::min(x1, x2);
+    const int top = std::min(y1, y2);
+    if (pc::frame(offset(left, top), runlength(left, std::max(x1, x2)), runlength(top, std::max(y1, y2)), c)) {
+        return;
+    }
     line(x1, y1, x2, y1, c);
     line(x1, y2, x2, y2, c);
     line(x1, y1, x1, y2, c);

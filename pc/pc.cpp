@@ -152,6 +152,52 @@ void fillwords(unsigned offset, unsigned width, unsigned height, unsigned char v
     videochanges += changed;
 }
 
+namespace {
+
+// Sets the `width` bytes at `row` to `value`; how many of them changed. Eight bytes at a time, the
+// last eight ending at the row's end: bytes written twice already hold the value the second time.
+unsigned fillrow(unsigned char* row, unsigned width, unsigned char value)
+{
+    if (width < 8) {
+        unsigned changed = 0;
+        for (unsigned x = 0; x < width; ++x) {
+            changed += row[x] != value ? 1 : 0;
+            row[x] = value;
+        }
+        return changed;
+    }
+    const std::uint64_t pattern = 0x0101010101010101u * value;
+    unsigned changed = 0;
+    for (unsigned x = 0; x + 8 < width; x += 8) {
+        changed += merge(row + x, pattern, ~std::uint64_t{0});
+    }
+    return changed + merge(row + width - 8, pattern, ~std::uint64_t{0});
+}
+
+} // namespace
+
+bool frame(unsigned offset, unsigned width, unsigned height, unsigned char value)
+{
+    const unsigned start = offset % windowsize;
+    // Each byte of the outline changes at most once.
+    if (videochanges + 2 * (std::uint64_t{width} + height) >= videopace ||
+        start + std::uint64_t{height - 1} * screenwidth + width > windowsize) {
+        return false;
+    }
+    unsigned char* const top = videowindow + start;
+    unsigned char* const bottom = top + (height - 1) * screenwidth;
+    unsigned changed = fillrow(top, width, value);
+    for (unsigned char* row = top + screenwidth; row < bottom; row += screenwidth) {
+        changed += fillrow(row, 1, value);
+        changed += fillrow(row + width - 1, 1, value);
+    }
+    if (bottom != top) {
+        changed += fillrow(bottom, width, value);
+    }
+    videochanges += changed;
+    return true;
+}
+
 void outportb(unsigned port, unsigned char value)
 {
     switch (port) {

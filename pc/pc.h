@@ -145,4 +145,11 @@ inline void fill(unsigned offset, unsigned width, unsigned height, unsigned char
     }
 }
 
+// The outline of a block, `width` by `height` (both 1 or more): its first and last rows and the
+// first and last bytes of the rows between, all set to `value`, with the changes counted once. The
+// same bytes and the same count as drawing its four sides one after another, when the host cannot
+// be asked to pace on the way. False, with nothing drawn, when it might be, or when the block wraps
+// round the end of the window: then the caller draws the sides itself.
+bool frame(unsigned offset, unsigned width, unsigned height, unsigned char value);
+
 } // namespace pc

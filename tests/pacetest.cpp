@@ -244,6 +244,42 @@ void transition(const Primitives& draw)
     draw.cls();
 }
 
+// Outlines of every shape: a piece's cell, corners given either way round, one pixel wide or high,
+// two rows with none between, narrow rows, repaints, and outlines past the picture and round the
+// end of the window.
+void outlines(const Primitives& draw)
+{
+    draw.bar(0, 0, 319, 199, 3);
+    draw.bar(12, 12, 14, 30, 5);
+    draw.rectangle(10, 10, 18, 18, 5);
+    draw.rectangle(10, 10, 18, 18, 5); // no change at all
+    draw.rectangle(40, 30, 20, 20, 6);
+    draw.rectangle(50, 20, 50, 40, 7);
+    draw.rectangle(60, 20, 90, 20, 8);
+    draw.rectangle(70, 70, 70, 70, 9);
+    draw.rectangle(100, 60, 103, 90, 10);
+    draw.rectangle(100, 100, 115, 101, 11);
+    draw.rectangle(200, 50, 500, 60, 13); // rows wider than the screen run into the next
+    draw.rectangle(-3, 80, 4, 90, 14);
+    draw.rectangle(5, 195, 40, 210, 12);
+    draw.rectangle(200, 200, 500, 204, 15); // only its last row runs round the end
+}
+
+TEST_F(Pacing, OutlinesAreTheirFourSides)
+{
+    for (const unsigned pixels : {1u, 3u, 17u, 50u, 333u, 4400u}) {
+        expectsame(pixels, outlines);
+    }
+    std::vector<unsigned char> fastafter;
+    std::vector<unsigned char> slowafter;
+    const std::uint64_t before = pc::changes();
+    watch(0, outlines, drawn, fastafter);
+    const std::uint64_t fast = pc::changes() - before;
+    watch(0, outlines, reference, slowafter);
+    EXPECT_EQ(fastafter, slowafter);
+    EXPECT_EQ(fast, pc::changes() - before - fast) << "changes counted without pacing";
+}
+
 TEST_F(Pacing, HostSeesThePixelsDrawnSoFarAtEveryCall)
 {
     for (const unsigned pixels : {1u, 2u, 7u, 61u, 1000u, 4400u}) {
