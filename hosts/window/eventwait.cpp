@@ -41,8 +41,10 @@ bool EventWait::wait(Clock::time_point until)
         }
         // A quit signal ends the sleep with EINTR; its quit event is then in SDL's queue. Any other
         // failure is for the pump to find out about too.
-        return ppoll(fds, devicefd >= 0 ? 2 : 1, forever ? nullptr : &timeout,
-                     signals != nullptr ? signals->sleepmask() : nullptr) != 0;
+        const int ready = ppoll(fds, devicefd >= 0 ? 2 : 1, forever ? nullptr : &timeout,
+                                signals != nullptr ? signals->sleepmask() : nullptr);
+        devicenews = devicenews || ready < 0 || fds[1].revents != 0;
+        return ready != 0;
     }
 #endif
     if (forever) {
@@ -52,6 +54,13 @@ bool EventWait::wait(Clock::time_point until)
     const auto left = std::max(until - Clock::now(), Clock::duration::zero());
     const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
     return SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<long long>(milliseconds, 1 << 30))) != 0;
+}
+
+bool EventWait::takedevicenews()
+{
+    const bool news = devicenews || displayfd < 0;
+    devicenews = false;
+    return news;
 }
 
 bool EventWait::readahead() const

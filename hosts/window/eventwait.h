@@ -30,12 +30,16 @@ public:
     // Whether the display connection may have read events that no pump has taken yet (talking to
     // the display, as presenting does, reads the events that come before its answer).
     bool readahead() const;
+    // Whether the descriptor of `alsowatch` may have news: false only when the sleeps watch it and
+    // none has found it readable since the last call.
+    bool takedevicenews();
 
 private:
     const QuitSignals* signals;
     void* display = nullptr; // the X connection, when the host sleeps on it
     int displayfd = -1;      // its descriptor; -1 when SDL's own wait is used
     int devicefd = -1;
+    bool devicenews = false;
 };
 
 } // namespace sdl

@@ -34,12 +34,20 @@ bool direction(int input)
     return input <= 3;
 }
 
+#ifdef __linux__
+bool watchinputfolder(int fd)
+{
+    return inotify_add_watch(fd, "/dev/input", IN_CREATE | IN_DELETE | IN_ATTRIB | IN_MOVED_TO) >= 0;
+}
+#endif
+
 // A descriptor that turns readable when input devices come or go; -1 if there is none to watch.
+// Where the folder of input devices is still missing, its coming is watched for.
 int watchdevices()
 {
 #ifdef __linux__
     const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd >= 0 && inotify_add_watch(fd, "/dev/input", IN_CREATE | IN_DELETE | IN_ATTRIB | IN_MOVED_TO) < 0) {
+    if (fd >= 0 && !watchinputfolder(fd) && inotify_add_watch(fd, "/dev", IN_CREATE | IN_MOVED_TO | IN_ONLYDIR) < 0) {
         close(fd);
         return -1;
     }
@@ -57,6 +65,9 @@ bool devicesmoved(int fd)
     char events[4096];
     while (fd >= 0 && read(fd, events, sizeof events) > 0) {
         moved = true;
+    }
+    if (moved) {
+        watchinputfolder(fd); // the folder may just have come
     }
 #else
     (void)fd;
@@ -100,18 +111,22 @@ void Gamepads::start()
     running = true;
 }
 
-void Gamepads::poll(bool menu)
+void Gamepads::poll(bool menu, bool devicenews)
 {
     if (!running) {
         return;
     }
     const auto now = Clock::now();
     lastlook = now;
-    if (devicesmoved(devices)) {
+    if (devicenews && devicesmoved(devices)) {
         settling = now + settletime;
     }
-    // With their events off SDL leaves the pads to be brought up to date by hand.
-    SDL_GameControllerUpdate();
+    // With their events off SDL leaves the pads to be brought up to date by hand. Its look for new
+    // devices costs two system calls, spared while no pad is plugged in and the watched devices
+    // have not moved; a pad that is not a device (SDL's virtual ones) is still taken in.
+    if (!pads.empty() || devices < 0 || now < settling) {
+        SDL_GameControllerUpdate();
+    }
     plug();
     for (Pad& pad : pads) {
         read(pad, menu, now);

@@ -42,8 +42,8 @@ public:
     // Readable when input devices come or go, for the host's wait; -1 where there is none.
     int devicefd() const { return devices; }
     // Takes in pads plugged in or pulled out and puts what the pads pressed into the key buffer.
-    // `menu`: the game is in one of its menus.
-    void poll(bool menu);
+    // `menu`: the game is in one of its menus. `devicenews`: devicefd() may be readable.
+    void poll(bool menu, bool devicenews);
     // When the pads are next to be looked at: a step after the last look while one is plugged in
     // or a device has just come, the next repeat of a held direction at the latest;
     // Clock::time_point::max() otherwise.

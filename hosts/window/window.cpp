@@ -406,7 +406,7 @@ void WindowHost::pump()
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         handle(event);
     }
-    gamepads.poll(pc::inmenu());
+    gamepads.poll(pc::inmenu(), events.takedevicenews());
     if (quitting) {
         throw pc::HostStop{0};
     }
@@ -415,7 +415,7 @@ void WindowHost::pump()
 void WindowHost::takepads()
 {
     if (Clock::now() >= gamepads.wake()) {
-        gamepads.poll(pc::inmenu());
+        gamepads.poll(pc::inmenu(), events.takedevicenews());
     }
 }
 
