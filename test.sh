@@ -7,15 +7,24 @@ cd "$(dirname "$0")"
 bash tools/setup.sh test
 
 jobs=$(nproc)
+# The window tests watch a real window against the clock; on a machine far busier than the suite
+# makes it, one may miss its moment. A test that fails is run once more, alone, and the run fails if
+# it fails again; the tests that needed it are named.
+ctestall='ctest --test-dir "$0" --output-on-failure -j"$1" || {
+    echo "test.sh: running the tests that failed once more, one at a time" >&2
+    ctest --test-dir "$0" --output-on-failure --rerun-failed
+}'
 run() {
     local dir=$1
     shift
     cmake -S . -B "$dir" -DBUILD_TESTING=ON -DTUMBLIX_WERROR=ON "$@" >/dev/null
     cmake --build "$dir" -j"$jobs"
     if [ -n "${DISPLAY:-}" ]; then
-        ctest --test-dir "$dir" --output-on-failure -j"$jobs"
+        bash -c "$ctestall" "$dir" "$jobs"
     else
-        xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" --output-on-failure -j"$jobs"
+        # -noreset: the server would start afresh, refusing connections meanwhile, whenever its
+        # last window test has just ended and before the next has begun.
+        xvfb-run -a -s "-noreset -screen 0 1280x1024x24" bash -c "$ctestall" "$dir" "$jobs"
     fi
 }
 

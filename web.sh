@@ -1,15 +1,27 @@
 #!/usr/bin/env bash
 # Builds TUMBLIX for the browser into site/ (git ignores it): the page, its script and the
-# WebAssembly module, a folder any static web server can serve. `./web.sh serve` builds it and
-# serves it on http://localhost:8080/.
+# WebAssembly module, a folder any static web server can serve. `./web.sh serve [PORT]` builds it
+# and serves it on http://localhost:PORT/ (8080 unless given).
 set -euo pipefail
 cd "$(dirname "$0")"
-case "${1:-}" in
-'' | serve) ;;
-*)
-    echo "usage: ./web.sh [serve]" >&2
+usage() {
+    echo "usage: ./web.sh [serve [PORT]]" >&2
     exit 2
+}
+port=8080
+case "${1:-}" in
+'') [ $# -eq 0 ] || usage ;;
+serve)
+    [ $# -le 2 ] || usage
+    port=${2:-8080}
+    # Said before the build, not after it.
+    if ! [[ $port =~ ^[0-9]{1,5}$ ]] || [ $((10#$port)) -lt 1 ] || [ $((10#$port)) -gt 65535 ]; then
+        echo "./web.sh: the port is a number from 1 to 65535, not '$port'" >&2
+        exit 2
+    fi
+    port=$((10#$port))
     ;;
+*) usage ;;
 esac
 bash tools/setup.sh web
 
@@ -22,5 +34,5 @@ rm -rf site
 cp -r build-web/site site
 
 if [ "${1:-}" = serve ]; then
-    exec node hosts/web/serve.js site 8080
+    exec node hosts/web/serve.js site "$port"
 fi

@@ -15,6 +15,9 @@ void bar(int x1, int y1, int x2, int y2, unsigned char c);
 void invbar(int x1, int y1, int x2, int y2, unsigned char c);
 // Moves the shown picture xscroll pixels right and yscroll rows down, through the display start.
 void scroll(int xscroll, int yscroll);
+// Whether anyone may see the drawing as it goes, rather than only what it leaves: a host that
+// counts the changed pixels or paces the drawing.
+bool drawingwatched();
 
 // The window byte at which the shown picture starts.
 extern std::uint16_t slide;

@@ -86,6 +86,11 @@ void invbar(int x1, int y1, int x2, int y2, unsigned char c)
                   [c](unsigned, unsigned, unsigned char old) { return static_cast<unsigned char>(old + c); });
 }
 
+bool drawingwatched()
+{
+    return pc::videocounting;
+}
+
 void scroll(int xscroll, int yscroll)
 {
     slide = static_cast<std::uint16_t>(slide - (xscroll + 320 * yscroll));

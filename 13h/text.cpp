@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/files.h"
+#include "pc/files.h"
 #include "pc/pc.h"
 
 extern const unsigned char builtinfont[glyphs * 36];
@@ -12,7 +12,7 @@ alphatype alpha[glyphs];
 
 void loadalpha()
 {
-    std::FILE* file = opengamefile("ALPHA.SET", "rb");
+    std::FILE* file = pc::openfile("ALPHA.SET", "rb");
     for (int g = 0; g < glyphs; ++g) {
         for (int row = 0; row < 6; ++row) {
             for (int column = 0; column < 6; ++column) {

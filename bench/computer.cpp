@@ -265,7 +265,7 @@ long cputicks(pid_t pid)
 double windowrace(Display* display, const std::string& program, const std::vector<std::string>& options)
 {
     const Folder folder;
-    std::vector<std::string> words = {program};
+    std::vector<std::string> words = {program, "--here"};
     words.insert(words.end(), options.begin(), options.end());
     const pid_t child = spawn(words, {}, folder.path, folder.path / "errors", 0);
     Window window = None;

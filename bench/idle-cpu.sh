@@ -26,7 +26,7 @@ read -r -t 10 -u "$displayfd" number || { echo "Xvfb did not start" >&2; cat "$w
 exec {displayfd}<&-
 
 mkdir "$work/run"
-(cd "$work/run" && DISPLAY=":$number" exec "$program") 2>"$work/stderr" &
+(cd "$work/run" && DISPLAY=":$number" exec "$program" --here) 2>"$work/stderr" &
 game_pid=$!
 sleep "$settle"
 if ! kill -0 "$game_pid" 2>/dev/null; then

@@ -103,7 +103,7 @@ int main(int argc, char** argv)
                                         0, 0, 0, 0, 127, 1, 1, 0x41, 0,    0x44, 0,    0x53, 0,    0x58, 0,    9,    0};
     std::ofstream(folder / "TUMBLIX.SET", std::ios::binary).write(reinterpret_cast<const char*>(settings), 34);
 
-    const pid_t child = spawn({program}, {}, folder, folder / "errors", 0);
+    const pid_t child = spawn({program, "--here"}, {}, folder, folder / "errors", 0);
 
     Window window = None;
     for (int tries = 0; tries < 100 && window == None; ++tries) {

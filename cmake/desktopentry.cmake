@@ -15,6 +15,7 @@ function(desktopentry template program file)
   string(REPLACE "%" "%%" exec "${exec}")
   file(READ "${template}" text)
   string(REPLACE "@EXEC@" "${exec}" text "${text}")
+  # Removed first: one written by another user (an installation as root) is then no obstacle.
+  file(REMOVE "${file}")
   file(WRITE "${file}" "${text}")
-  message(STATUS "Installing: ${file}")
 endfunction()

@@ -7,7 +7,7 @@
 
 #include "13h/13h.h"
 #include "fuzz/fresh.h"
-#include "hosts/virtualhost.h"
+#include "hosts/headless/virtualhost.h"
 #include "pc/pc.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "game/settings.h"
 #include "game/tumblix.h"
 #include "mytime/mytime.h"
+#include "pc/files.h"
 #include "pc/pc.h"
 
 namespace fs = std::filesystem;
@@ -38,9 +39,10 @@ const fs::path& workfolder()
 }
 
 // Every global the game writes, as it is when the program starts. The clock's own state (init,
-// init_count, last, c_ptr) needs no setting here: resetclock moves its origin to the present and
-// its next reading starts it over. The emulated PC is switched on afresh: its machine, its video
-// window and the counts of changes to it (videowindow, videochanges, videopace).
+// init_count, last, c_ptr, lastreading, lastreadat) needs no setting here: resetclock moves its
+// origin to the present and its next reading is taken afresh and starts it over. The emulated PC
+// is switched on afresh: its machine, its video window and the counts of changes to it
+// (videowindow, videochanges, videopace, videocounting).
 void freshglobals()
 {
     std::memset(player, 0, sizeof player);
@@ -59,6 +61,8 @@ void freshglobals()
     std::memset(sel, 0, sizeof sel);
     slide = 0;
     clearplay();
+    // No file is read from elsewhere than the working folder: an input's files are all there are.
+    pc::readelsewhere({}, {});
 }
 
 } // namespace

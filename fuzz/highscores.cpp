@@ -13,7 +13,7 @@
 #include "game/highscore.h"
 #include "game/settings.h"
 #include "game/tumblix.h"
-#include "hosts/virtualhost.h"
+#include "hosts/headless/virtualhost.h"
 
 namespace {
 

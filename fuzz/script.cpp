@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "fuzz/fresh.h"
 #include "hosts/headless/runner.h"
 #include "hosts/headless/script.h"
-#include "hosts/virtualhost.h"
+#include "hosts/headless/virtualhost.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -35,7 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.stopafter = 120'000;
     options.everyfile = "out";
     std::istringstream in(text);
-    const int status = headless::runscript(in, "fuzz", options);
+    headless::Program program;
+    std::vector<headless::ScriptError> errors;
+    require(headless::readscript(in, program, errors) && errors.empty(), "the script reads otherwise a second time");
+    const int status = headless::runscript(program, "fuzz", options);
     require(status == 0, "a good script did not end cleanly");
     leave();
     return 0;

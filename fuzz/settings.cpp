@@ -18,7 +18,7 @@
 #include "game/settings.h"
 #include "game/shop.h"
 #include "game/tumblix.h"
-#include "hosts/virtualhost.h"
+#include "hosts/headless/virtualhost.h"
 #include "pc/host.h"
 #include "pc/keyboard.h"
 

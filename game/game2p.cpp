@@ -159,9 +159,9 @@ bool aftergame(int i, unsigned char ch1, unsigned char ch2)
     switch (play.dead[i]) {
     case 1:
         play.start[i] = getclock();
-        // Every point the game gave: the 16-bit pending count may have run past its range.
+        // Every point the game gave, at once: the 16-bit pending count may have run past its range.
+        // The panel stays as the counter left it.
         player[i].score = play.earned[i];
-        outintxy(dlx[i] + 2, dly[i] + 23, player[i].score);
         play.dead[i] = 2;
         break;
     case 2:

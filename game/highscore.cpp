@@ -6,6 +6,7 @@
 #include "13h/13h.h"
 #include "game/files.h"
 #include "game/furniture.h"
+#include "pc/files.h"
 
 namespace {
 
@@ -85,13 +86,13 @@ void copyname(char* to, const char* from)
 
 std::FILE* openforreading()
 {
-    if (std::FILE* file = opengamefile(filename, "rb")) {
+    if (std::FILE* file = pc::openfile(filename, "rb")) {
         return file;
     }
     unsigned char bytes[tablesize];
     defaulttable(bytes);
     createfile(filename, bytes, sizeof bytes);
-    return opengamefile(filename, "rb");
+    return pc::openfile(filename, "rb");
 }
 
 } // namespace
@@ -123,7 +124,7 @@ void insertscore(std::int32_t score, std::int8_t level, int pos)
     if (pos < 1 || pos > places) {
         return;
     }
-    std::FILE* file = opengamefile(filename, "r+b");
+    std::FILE* file = pc::openfile(filename, "r+b");
     if (file == nullptr) {
         return;
     }
@@ -151,7 +152,7 @@ void writename(const char* name, int pos)
     if (pos > places) {
         return; // there is no such rank; writing there would lengthen the file
     }
-    std::FILE* file = opengamefile(filename, "r+b");
+    std::FILE* file = pc::openfile(filename, "r+b");
     if (file == nullptr) {
         return;
     }
@@ -170,7 +171,7 @@ void displayhighscore(int x)
     for (auto& record : table) {
         record = defaultrecord;
     }
-    if (std::FILE* file = opengamefile(filename, "rb")) {
+    if (std::FILE* file = pc::openfile(filename, "rb")) {
         readtable(file, table);
         std::fclose(file);
     }

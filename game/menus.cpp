@@ -54,8 +54,18 @@ unsigned char randomcolour()
 
 } // namespace
 
+// Outlines from the centre out and then columns to the sides, each in a random colour and at once
+// in black. Together they black out the whole picture: where no one watches the drawing as it goes,
+// that is all that is drawn, with the colours still taken from the generator.
 void cls()
 {
+    if (!drawingwatched()) {
+        for (int flash = 0; flash < 100 + 2 * 60; ++flash) {
+            randomcolour();
+        }
+        bar(0, 0, 319, 199, 0);
+        return;
+    }
     for (int lp = 0; lp < 100; ++lp) {
         rectangle(159 - lp, 99 - lp, 160 + lp, 100 + lp, randomcolour());
         rectangle(159 - lp, 99 - lp, 160 + lp, 100 + lp, 0);

@@ -27,13 +27,14 @@ std::int8_t adapted(int s, int own, int other)
         const int f = selectpiece(own);
         return static_cast<std::int8_t>(f <= 6 ? s : f);
     }
-    // An extra shape of the other set becomes the matching one of this set. One that is already
-    // of this set (the player drew it in advance itself, before a shop changed the sets) stays.
-    if (own != 0 && other != 0 && own != other) {
-        if (own == 1 && s >= 10) {
+    // An extra shape of the other set becomes the matching one of this set. Only the simplified
+    // set's own extra shapes (drawn in advance by the player itself, before a shop changed the
+    // sets) stay, as three more would name no shape.
+    if (own != 0 && other != 0 && own != other && s > 6) {
+        if (own == 1) {
             return static_cast<std::int8_t>(s - 3);
         }
-        if (own == 2 && s >= 7 && s <= 9) {
+        if (own == 2 && s <= 9) {
             return static_cast<std::int8_t>(s + 3);
         }
     }

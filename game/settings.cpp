@@ -6,6 +6,7 @@
 #include "game/files.h"
 #include "game/menus.h"
 #include "game/tumblix.h"
+#include "pc/files.h"
 
 setuptype setup[2];
 
@@ -17,7 +18,7 @@ const setuptype setupdefaults[2] = {
 setupread readsetup(const char* name, setuptype records[2], std::size_t& length)
 {
     length = 0;
-    std::FILE* file = opengamefile(name, "rb");
+    std::FILE* file = pc::openfile(name, "rb");
     if (file == nullptr) {
         return setupread::missing;
     }
@@ -91,12 +92,16 @@ void initplayer(int p)
 
 char getcom(unsigned char ch1, unsigned char ch2, int player)
 {
+    return tablecom(setup[player], setupdefaults[player], ch1, ch2);
+}
+
+char tablecom(const setuptype& table, const setuptype& defaults, unsigned char ch1, unsigned char ch2)
+{
     if (ch1 == 0 && ch2 == 0) {
         return comnone; // no key was pressed
     }
     const auto unassigned = [](const unsigned char key[2]) { return key[0] == 0 && key[1] == 0; };
     const auto matches = [&](const unsigned char key[2]) { return key[0] == ch1 && key[1] == ch2; };
-    const setuptype& table = setup[player];
     for (char i = 0; i < 5; ++i) {
         if (matches(table.key[static_cast<int>(i)])) {
             return i;
@@ -106,7 +111,7 @@ char getcom(unsigned char ch1, unsigned char ch2, int player)
     // so that no command (the drop that ends the name entry above all) is out of reach. Keys the
     // table names were tried first and keep their meaning.
     for (char i = 0; i < 5; ++i) {
-        if (unassigned(table.key[static_cast<int>(i)]) && matches(setupdefaults[player].key[static_cast<int>(i)])) {
+        if (unassigned(table.key[static_cast<int>(i)]) && matches(defaults.key[static_cast<int>(i)])) {
             return i;
         }
     }

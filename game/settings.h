@@ -37,3 +37,5 @@ void setkeys(int p);
 void initplayer(int p);
 // The command that key code (ch1, ch2) is in player's table (0 or 1), or comnone.
 char getcom(unsigned char ch1, unsigned char ch2, int player);
+// The same in `table`, whose entries without a key stand for those of `defaults`.
+char tablecom(const setuptype& table, const setuptype& defaults, unsigned char ch1, unsigned char ch2);

@@ -8,6 +8,10 @@ std::int16_t init = 0; // 0 not started, 1 running, -1 restart asked for
 std::uint32_t init_count = 0;
 std::uint32_t last = 0; // the latest tick count read that was not below init_count
 const volatile std::uint32_t* c_ptr = nullptr;
+// The last reading and the PC's stilltime() when it was taken: the timer reads the same while that
+// time does, so the reading is not taken again.
+uclock_t lastreading = 0;
+std::uint64_t lastreadat = pc::clockmoving;
 
 } // namespace
 
@@ -24,7 +28,13 @@ uclock_t getclock()
         pc::outportb(0x40, 0);
         init_count = *c_ptr;
         pc::enable();
+        lastreadat = pc::clockmoving;
         return 0;
+    }
+
+    const std::uint64_t readat = pc::stilltime();
+    if (init == 1 && readat != pc::clockmoving && readat == lastreadat) {
+        return lastreading;
     }
 
     pc::disable();
@@ -47,7 +57,9 @@ uclock_t getclock()
 
     const std::uint16_t tim_ticks = static_cast<std::uint16_t>(65535 - (256 * msb + lsb));
     const std::uint32_t us_tmp = count * 54925u;
-    return us_tmp + (tim_ticks * 8381u + us_tmp % 10000u) / 10000u;
+    lastreading = us_tmp + (tim_ticks * 8381u + us_tmp % 10000u) / 10000u;
+    lastreadat = readat;
+    return lastreading;
 }
 
 void resetclock()

@@ -13,6 +13,9 @@ public:
 
     // Nanoseconds since the local midnight of the day the program started; never goes back.
     virtual std::uint64_t now() = 0;
+    // Whether now() only looks at a clock that moves when the host moves it, in poll, idle and
+    // waitkey (a virtual clock), rather than one that runs by itself or hands out readings.
+    virtual bool nowonlylooks() const { return false; }
     // Calendar time in seconds since 1970.
     virtual std::int64_t calendar() = 0;
     // Take waiting input into the key buffer and present the picture if it is due. Returns soon.
@@ -45,6 +48,9 @@ public:
     virtual void key(std::uint8_t character, std::uint8_t code, std::uint64_t observation) = 0;
     // The game is about to block until a key comes, which may be a long time.
     virtual void blocking() {}
+    // The game is about to wait (its own wait, between two passes of its loop): what it drew in
+    // this pass is all there.
+    virtual void idling() {}
 };
 
 // Thrown from a host's call to end the program at once with `status` (window closed, script done).

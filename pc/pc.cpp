@@ -15,6 +15,7 @@ namespace pc {
 unsigned char videowindow[windowsize];
 std::uint64_t videochanges = 0;
 std::uint64_t videopace = nopace;
+bool videocounting = true;
 
 namespace {
 
@@ -39,13 +40,18 @@ struct Machine {
     std::uint64_t readat = ~std::uint64_t{0};
     std::uint64_t readcounts = 0;
     bool menu = false;
+    bool counting = true;    // as countchanges() asked
+    bool stillclock = false; // the host's nowonlylooks()
 };
 
 Machine machine;
 
+// The host has control: the drawing's pace starts again (without pacing it stays at nopace).
 Host& host()
 {
-    videopace = machine.pacing != 0 ? videochanges + machine.pacing : nopace;
+    if (machine.pacing != 0) {
+        videopace = videochanges + machine.pacing;
+    }
     return *machine.host;
 }
 
@@ -124,12 +130,40 @@ unsigned merge(unsigned char* byte, std::uint64_t word, std::uint64_t mask)
     return nonzerobytes(old ^ now);
 }
 
+// Sets the `width` bytes at `row` to `value`, where nothing counts them. The short rows of a
+// piece's cell are most of them: words at a time, the last word ending at the row's end.
+void setrow(unsigned char* row, unsigned width, unsigned char value)
+{
+    const std::uint64_t pattern = 0x0101010101010101u * value;
+    if (width >= 64) {
+        std::memset(row, value, width);
+    } else if (width >= 8) {
+        for (unsigned x = 0; x + 8 < width; x += 8) {
+            std::memcpy(row + x, &pattern, 8);
+        }
+        std::memcpy(row + width - 8, &pattern, 8);
+    } else if (width >= 4) {
+        std::memcpy(row, &pattern, 4);
+        std::memcpy(row + width - 4, &pattern, 4);
+    } else {
+        for (unsigned x = 0; x < width; ++x) {
+            row[x] = value;
+        }
+    }
+}
+
 } // namespace
 
 void fillwords(unsigned offset, unsigned width, unsigned height, unsigned char value)
 {
     const unsigned start = offset % windowsize;
     const std::uint64_t count = std::uint64_t{width} * height;
+    if (!videocounting && height != 0 && start + std::uint64_t{height - 1} * screenwidth + width <= windowsize) {
+        for (unsigned char* row = videowindow + start; height-- > 0; row += screenwidth) {
+            setrow(row, width, value);
+        }
+        return;
+    }
     // The last row's last word may reach seven bytes beyond the row, but not beyond the window.
     if (height == 0 || videochanges + count >= videopace ||
         start + std::uint64_t{height - 1} * screenwidth + (width + 7) / 8 * 8 > windowsize) {
@@ -186,6 +220,16 @@ bool frame(unsigned offset, unsigned width, unsigned height, unsigned char value
     }
     unsigned char* const top = videowindow + start;
     unsigned char* const bottom = top + (height - 1) * screenwidth;
+    if (!videocounting) {
+        setrow(top, width, value);
+#pragma GCC unroll 4
+        for (unsigned char* row = top + screenwidth; row < bottom; row += screenwidth) {
+            row[0] = value;
+            row[width - 1] = value;
+        }
+        setrow(bottom, width, value);
+        return true;
+    }
     unsigned changed = fillrow(top, width, value);
     for (unsigned char* row = top + screenwidth; row < bottom; row += screenwidth) {
         changed += fillrow(row, 1, value);
@@ -242,6 +286,14 @@ const volatile std::uint32_t* tickcountaddress()
     return &machine.ticks;
 }
 
+std::uint64_t stilltime()
+{
+    if (!machine.stillclock || machine.recorder != nullptr || machine.pacing != 0) {
+        return clockmoving;
+    }
+    return machine.host->now();
+}
+
 int kbhit()
 {
     const Observation observation;
@@ -274,6 +326,9 @@ int getch()
 void idle(std::uint32_t microseconds)
 {
     machine.polled = false;
+    if (machine.recorder != nullptr) {
+        machine.recorder->idling();
+    }
     host().idle(microseconds);
 }
 
@@ -299,15 +354,17 @@ int rand()
 void attach(Host* host)
 {
     machine.host = host;
+    machine.stillclock = host != nullptr && host->nowonlylooks();
 }
 
 void poweron(Host* host)
 {
     machine = Machine{};
-    machine.host = host;
+    attach(host);
     std::memset(videowindow, 0, sizeof videowindow);
     videochanges = 0;
     videopace = nopace;
+    videocounting = true;
 }
 
 unsigned char videomode()
@@ -374,6 +431,13 @@ void pacedrawing(unsigned pixels)
 {
     machine.pacing = pixels;
     videopace = pixels != 0 ? videochanges + pixels : nopace;
+    videocounting = machine.counting || pixels != 0;
+}
+
+void countchanges(bool on)
+{
+    machine.counting = on;
+    videocounting = on || machine.pacing != 0;
 }
 
 } // namespace pc

@@ -30,6 +30,11 @@ inline void enable() {}
 // The BIOS's 32-bit count of timer ticks since midnight (0040:006C). It is brought up to date when
 // the timer is latched, read live or programmed: each of those reads the host's clock once.
 const volatile std::uint32_t* tickcountaddress();
+// The host's time where asking for it is only a look at a clock that moves when the host moves it
+// (a virtual clock) and no one hears of the reading (no recording, no paced drawing); clockmoving
+// otherwise. For as long as it stays the same, every reading of the timer reads the same.
+inline constexpr std::uint64_t clockmoving = ~std::uint64_t{0};
+std::uint64_t stilltime();
 
 // The keyboard as the C library's kbhit and getch see it: a key without a character reads as 0
 // and then its extended code.
@@ -71,6 +76,10 @@ bool inmenu();
 // After `pixels` changed pixels without the host having had control, the host's drawing() is
 // called; 0 turns that off.
 void pacedrawing(unsigned pixels);
+// Whether changed pixels are counted for changes(); on at power-on. A host that neither reads
+// changes() nor paces the drawing turns it off, and the drawing then writes its bytes without
+// looking at what was there. Pacing counts whatever this says.
+void countchanges(bool on);
 
 // --- Inline, as every pixel the game draws or reads goes through them
 
@@ -80,6 +89,8 @@ extern unsigned char videowindow[windowsize];
 extern std::uint64_t videochanges;
 extern std::uint64_t videopace;
 inline constexpr std::uint64_t nopace = ~std::uint64_t{0};
+// Whether pixels are counted: countchanges() or pacing.
+extern bool videocounting;
 void pacedue();
 
 inline unsigned char peek(unsigned offset)
@@ -91,7 +102,9 @@ inline unsigned char peek(unsigned offset)
 inline void poke(unsigned offset, unsigned char value)
 {
     unsigned char& byte = videowindow[offset % windowsize];
-    if (byte != value) {
+    if (!videocounting) {
+        byte = value;
+    } else if (byte != value) {
         byte = value;
         if (++videochanges >= videopace) {
             pacedue();
@@ -112,6 +125,16 @@ template <typename Colour> inline void pokeblock(unsigned offset, unsigned width
     }
     const unsigned start = offset % windowsize;
     const std::uint64_t last = start + std::uint64_t{height - 1} * screenwidth + (width - 1);
+    unsigned char* row = videowindow + start;
+    if (!videocounting && last < windowsize) {
+#pragma GCC unroll 4
+        for (unsigned y = 0; y < height; ++y, row += screenwidth) {
+            for (unsigned x = 0; x < width; ++x) {
+                row[x] = colour(x, y, row[x]);
+            }
+        }
+        return;
+    }
     if (videochanges + count >= videopace || last >= windowsize) {
         for (unsigned y = 0; y < height; ++y, offset += screenwidth) {
             for (unsigned x = 0; x < width; ++x) {
@@ -121,7 +144,6 @@ template <typename Colour> inline void pokeblock(unsigned offset, unsigned width
         return;
     }
     unsigned changed = 0;
-    unsigned char* row = videowindow + start;
     for (unsigned y = 0; y < height; ++y, row += screenwidth) {
         for (unsigned x = 0; x < width; ++x) {
             const unsigned char value = colour(x, y, row[x]);

@@ -1,6 +1,10 @@
 // The microsecond clock read off the emulated timer and tick count, and the 10 ms waits.
 
+#include <vector>
+
 #include "mytime/mytime.h"
+#include "pc/host.h"
+#include "pc/pc.h"
 #include "pc/pit.h"
 #include "tests/fixture.h"
 
@@ -82,6 +86,40 @@ TEST_F(Clock, DifferencesSurviveTheWrapOf32Bits)
     const uclock_t after = getclock();
     EXPECT_LT(after, before) << "the reading itself wrapped";
     EXPECT_EQ(after - before, 182u * 54925);
+}
+
+// Hears of each reading of the timer, as a recording does.
+class Readings : public pc::Recorder {
+public:
+    void calendar(std::int64_t) override {}
+    void clock(std::uint64_t counts) override { heard.push_back(counts); }
+    void key(std::uint8_t, std::uint8_t, std::uint64_t) override {}
+
+    std::vector<std::uint64_t> heard;
+};
+
+// A reading at a time already read is that reading again, however it is reached; a recording
+// still hears of every one.
+TEST_F(Clock, ReadingsAtOneTimeAgree)
+{
+    at(tick(200, 40000));
+    resetclock();
+    at(tick(203, 10000));
+    EXPECT_EQ(getclock(), reading(3, 10000));
+    EXPECT_EQ(getclock(), reading(3, 10000));
+    resetclock(); // a new origin at the same time
+    EXPECT_EQ(getclock(), reading(0, 10000));
+    at(tick(203, 9999));
+    EXPECT_EQ(getclock(), reading(0, 9999)) << "the clock moved on by one count";
+
+    Readings readings;
+    pc::record(&readings);
+    const uclock_t first = getclock();
+    const uclock_t second = getclock();
+    pc::record(nullptr);
+    EXPECT_EQ(first, reading(0, 9999));
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(readings.heard, std::vector<std::uint64_t>(2, tick(203, 9999)));
 }
 
 TEST_F(Clock, DelaysWaitTheirTenMillisecondUnits)

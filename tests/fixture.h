@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/virtualhost.h"
+#include "hosts/headless/virtualhost.h"
 
 class PcTest : public ::testing::Test {
 protected:

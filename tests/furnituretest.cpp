@@ -14,9 +14,9 @@
 #include "game/rows.h"
 #include "game/settings.h"
 #include "game/tumblix.h"
+#include "hosts/headless/virtualhost.h"
 #include "mytime/mytime.h"
 #include "pc/pc.h"
-#include "hosts/virtualhost.h"
 #include "tests/fixture.h"
 #include "tests/screenmodel.h"
 

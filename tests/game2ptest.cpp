@@ -361,7 +361,8 @@ TEST(TwoPlayer, EscapeDuringANameLeavesTheBlankNameInTheTable)
 
 // On the tenth level rows bring points faster than the score counter counts them, ten a pass, and
 // the points waiting to be counted run past the 32,767 of their 16-bit count. When the game ends,
-// the panel and the table still get every point earned.
+// the player's score and the table still get every point earned, at once; the panel is not drawn
+// again, and shows what the counter had counted.
 TEST(TwoPlayer, FinalScoreHoldsEveryPointEvenPastTheRangeOfThePendingCount)
 {
     constexpr int pointseed = 9;
@@ -379,7 +380,11 @@ TEST(TwoPlayer, FinalScoreHoldsEveryPointEvenPastTheRangeOfThePendingCount)
     }
     script.state("before.json");
     dropuntilover(script, expected);
-    script.wait(50).dump("ended.raw").state("ended.json");
+    // Every half pass, from the last drop to the end of the game and on.
+    constexpr int looks = 60;
+    for (int look = 0; look < looks; ++look) {
+        script.wait(5).dump("look" + std::to_string(look) + ".raw").state("look" + std::to_string(look) + ".json");
+    }
     script.wait(1200).key("Enter").wait(100).key("Enter Enter Enter").wait(100);
     const HeadlessResult result = run.run(script.str(), seed(pointseed));
     ASSERT_EQ(result.status, 0) << result.errors;
@@ -389,10 +394,24 @@ TEST(TwoPlayer, FinalScoreHoldsEveryPointEvenPastTheRangeOfThePendingCount)
     ASSERT_GT(earned - before.side[0].score, 32767) << "more points waiting than 16 bits hold";
     EXPECT_NE(before.side[0].score + before.side[0].bgscore, earned) << "the 16-bit count has wrapped";
 
-    const State ended = readstate(run, "ended.json");
+    // The last look while the game went on, and the first once it had ended.
+    int last = -1;
+    int first = -1;
+    for (int look = 0; look < looks && first < 0; ++look) {
+        const State state = readstate(run, "look" + std::to_string(look) + ".json");
+        (state.side[0].dead <= 1 ? last : first) = look;
+    }
+    ASSERT_GE(last, 0);
+    ASSERT_GT(first, last);
+    const State going = readstate(run, "look" + std::to_string(last) + ".json");
+    const State ended = readstate(run, "look" + std::to_string(first) + ".json");
     EXPECT_EQ(ended.side[0].dead, 2);
     EXPECT_EQ(ended.side[0].score, earned);
-    EXPECT_EQ(readpanel(run.bytes("ended.raw"), 0).score, std::to_string(earned));
+    const std::string counted = std::to_string(going.side[0].score);
+    ASSERT_NE(counted, std::to_string(earned));
+    EXPECT_EQ(readpanel(run.bytes("look" + std::to_string(last) + ".raw"), 0).score, counted);
+    EXPECT_EQ(readpanel(run.bytes("look" + std::to_string(first) + ".raw"), 0).score, counted)
+        << "the panel is not drawn again when the game ends";
     std::vector<Entry> after = defaulttable();
     after.insert(after.begin(),
                  Entry{"AAA", static_cast<std::int32_t>(earned), static_cast<std::int8_t>(expected.level(0) + 1)});

@@ -5,5 +5,6 @@ if(TUMBLIX_WINDOW)
   target_compile_definitions(installtest PRIVATE CMAKE_PROGRAM="${CMAKE_COMMAND}" TUMBLIX_BUILD="${CMAKE_BINARY_DIR}"
                                                  TUMBLIX_VERSION="${PROJECT_VERSION}")
   add_dependencies(installtest tumblix tumblix-setup icons)
-  gtest_discover_tests(installtest DISCOVERY_TIMEOUT 30)
+  # Installations from one build share its manifest: one at a time.
+  gtest_discover_tests(installtest DISCOVERY_TIMEOUT 30 PROPERTIES RESOURCE_LOCK tumblixinstall)
 endif()

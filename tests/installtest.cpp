@@ -1,13 +1,17 @@
 // `cmake --install` into a fresh prefix: every file where the desktop looks for it, the desktop
-// entry and the manual pages as their tools want them, and the installed game finding its folder
-// and its font.
+// entry, its AppStream description and the manual pages as their tools want them, the installed
+// game finding its folder and its font; and the uninstall that takes it all away again.
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,7 +77,10 @@ TEST_F(Installed, EveryFileIsInPlace)
         EXPECT_NE(fs::status(path).permissions() & fs::perms::others_exec, fs::perms::none) << program;
     }
     EXPECT_EQ(readall(*prefix / "share/tumblix/ALPHA.SET"), readall(fs::path(TUMBLIX_BUILD) / "ALPHA.SET"));
-    EXPECT_TRUE(fs::is_regular_file(*prefix / "share/applications/tumblix.desktop"));
+    for (const char* file : {"share/applications/tumblix.desktop", "share/metainfo/org.tumblix.tumblix.metainfo.xml",
+                             "share/doc/tumblix/LICENSE", "share/doc/tumblix/NEWS"}) {
+        EXPECT_TRUE(fs::is_regular_file(*prefix / file)) << file;
+    }
     for (const char* page : {"tumblix.6", "tumblix-setup.6"}) {
         EXPECT_TRUE(fs::is_regular_file(*prefix / "share/man/man6" / page)) << page;
     }
@@ -88,19 +95,27 @@ TEST_F(Installed, EveryFileIsInPlace)
     }
 }
 
-TEST_F(Installed, DesktopEntryValidatesAndStartsTheInstalledGameInItsFolder)
+TEST_F(Installed, DesktopEntryAndAppStreamDescriptionValidateAndStartTheInstalledGame)
 {
     const fs::path entry = *prefix / "share/applications/tumblix.desktop";
     const Finished validated = runprogram({"/usr/bin/desktop-file-validate", entry.string()}, *root);
     EXPECT_EQ(validated.status, 0) << validated.output << validated.errors;
     EXPECT_EQ(validated.output + validated.errors, "");
+    // Pedantic: hints and all, and without asking the network about the links.
+    const fs::path metainfo = *prefix / "share/metainfo/org.tumblix.tumblix.metainfo.xml";
+    const Finished described =
+        runprogram({"/usr/bin/appstreamcli", "validate", "--no-net", "--pedantic", metainfo.string()}, *root);
+    EXPECT_EQ(described.status, 0) << described.output << described.errors;
 
     const std::string text = readall(entry);
     // The blank in the prefix needs the program's path quoted.
-    const std::string exec = "Exec=\"" + (*prefix / "bin/tumblix").string() + "\" --desktop\n";
-    EXPECT_NE(text.find(exec), std::string::npos) << text;
+    const std::string exec = "Exec=\"" + (*prefix / "bin/tumblix").string() + "\"";
+    EXPECT_NE(text.find(exec + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Actions=keys;\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Desktop Action keys]\nName=Set the Keys\n" + exec + " --keys\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Icon=tumblix\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Name=TUMBLIX\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Categories=Game;BlocksGame;\n"), std::string::npos) << text;
 }
 
 TEST_F(Installed, ManualPagesRenderWithoutWarnings)
@@ -135,48 +150,208 @@ TEST_F(Installed, ProgramsAnswerVersionAndHelp)
         EXPECT_EQ(wrong.output, "") << program;
         EXPECT_EQ(std::count(wrong.errors.begin(), wrong.errors.end(), '\n'), 1) << program << ": " << wrong.errors;
         EXPECT_NE(wrong.errors.find("--bogus"), std::string::npos) << program;
+        const std::string pointer = " (see " + std::string(program) + " --help)\n";
+        EXPECT_EQ(wrong.errors.substr(wrong.errors.size() - std::min(wrong.errors.size(), pointer.size())), pointer)
+            << program;
     }
     const Finished stray = runprogram({(*prefix / "bin/tumblix").string(), "play"}, *root);
     EXPECT_EQ(stray.status, 2) << "the game takes no arguments";
 }
 
-// Without a display the window cannot open, but by then the folder has been made and entered.
-TEST_F(Installed, DesktopOptionPlaysInTheDataFolderWithTheInstalledFont)
+// Started from the home folder, the game and its settings tool keep their files in one place of
+// the player's, made for them alone, and leave the home folder and the files an older game left
+// there as they are; --here works where it is started. Without a display the window cannot open,
+// but by then the folder has been made and entered.
+TEST_F(Installed, TheGameAndTheSettingsToolKeepTheirFilesInThePlayersOwnFolder)
 {
-    const fs::path home = *root / "home";
-    fs::create_directory(home);
-    const fs::path game = (*prefix / "bin/tumblix");
-    const std::string font = readall(*prefix / "share/tumblix/ALPHA.SET");
+    const fs::path game = *prefix / "bin/tumblix";
+    const fs::path setup = *prefix / "bin/tumblix-setup";
     struct Case {
         const char* name;
-        std::vector<std::string> variables;
-        fs::path folder;
+        std::vector<std::string> words;
+        std::vector<std::string> variables; // beside HOME
+        const char* folder;                 // from the home folder
     };
     const Case cases[] = {
-        {"HOME only", {"HOME=" + home.string()}, home / ".local/share/tumblix"},
-        {"relative XDG_DATA_HOME", {"HOME=" + home.string(), "XDG_DATA_HOME=data"}, home / ".local/share/tumblix"},
-        {"absolute XDG_DATA_HOME",
-         {"HOME=" + home.string(), "XDG_DATA_HOME=" + (home / "xdg").string()},
-         home / "xdg/tumblix"},
+        {"the game", {game.string()}, {}, ".local/share/tumblix"},
+        {"the game, as older desktop entries start it", {game.string(), "--desktop"}, {}, ".local/share/tumblix"},
+        {"a relative XDG_DATA_HOME", {game.string()}, {"XDG_DATA_HOME=data"}, ".local/share/tumblix"},
+        {"an absolute XDG_DATA_HOME", {game.string()}, {"XDG_DATA_HOME=@/xdg"}, "xdg/tumblix"},
+        {"the settings tool", {setup.string(), "key", "1", "turn", "w"}, {}, ".local/share/tumblix"},
     };
+    const std::string older(34, 'o');
     for (const Case& c : cases) {
+        const fs::path home = *root / "home";
+        fs::remove_all(home);
+        fs::create_directory(home);
+        std::ofstream(home / "TUMBLIX.SET", std::ios::binary) << older;
+        std::vector<std::string> variables = {"HOME=" + home.string()};
+        for (std::string variable : c.variables) {
+            if (const auto at = variable.find('@'); at != std::string::npos) {
+                variable.replace(at, 1, home.string());
+            }
+            variables.push_back(variable);
+        }
         const Finished ran =
-            runprogram({game.string(), "--desktop"}, home,
-                       environment({"DISPLAY", "WAYLAND_DISPLAY", "HOME", "XDG_DATA_HOME"}, c.variables));
-        EXPECT_EQ(ran.status, 1) << c.name << ": " << ran.errors;
-        ASSERT_TRUE(fs::is_directory(c.folder)) << c.name;
-        EXPECT_EQ(fs::status(c.folder).permissions() & fs::perms::all, fs::perms::owner_all) << c.name;
-        EXPECT_EQ(readall(c.folder / "ALPHA.SET"), font) << c.name;
-        EXPECT_FALSE(fs::exists(home / "data")) << c.name;
+            runprogram(c.words, home, environment({"DISPLAY", "WAYLAND_DISPLAY", "HOME", "XDG_DATA_HOME"}, variables));
+        const fs::path folder = home / c.folder;
+        EXPECT_EQ(ran.status, c.words[0] == game.string() ? 1 : 0) << c.name << ": " << ran.errors;
+        ASSERT_TRUE(fs::is_directory(folder)) << c.name;
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << c.name;
+        EXPECT_EQ(readall(home / "TUMBLIX.SET"), older) << c.name << ": the older game's file stays as it was";
+        EXPECT_NE(ran.errors.find("the game now keeps its files in " + folder.string() + "; TUMBLIX.SET in " +
+                                  home.string() + " stays as it is (--here uses it)"),
+                  std::string::npos)
+            << c.name << ": " << ran.errors;
+        std::vector<std::string> inhome;
+        for (const auto& entry : fs::directory_iterator(home)) {
+            inhome.push_back(entry.path().filename().string());
+        }
+        std::sort(inhome.begin(), inhome.end());
+        std::vector<std::string> expected = {fs::path(c.folder).begin()->string(), "TUMBLIX.SET"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(inhome, expected) << c.name << ": nothing else in the home";
+        EXPECT_FALSE(fs::exists(folder / "ALPHA.SET")) << c.name << ": the installed font is read where it is";
+        if (c.words[0] == setup.string()) {
+            const std::string settings = readall(folder / "TUMBLIX.SET");
+            ASSERT_EQ(settings.size(), 34u);
+            EXPECT_EQ(settings[11], 'W') << "the tool changed the file the game reads";
+        }
+
+        // Once the folder is there it is used without a word, and --here plays where it is.
+        const Finished again =
+            runprogram(c.words, home, environment({"DISPLAY", "WAYLAND_DISPLAY", "HOME", "XDG_DATA_HOME"}, variables));
+        EXPECT_EQ(again.errors.find("now keeps its files"), std::string::npos) << c.name << ": " << again.errors;
+        fs::remove_all(folder);
+        std::vector<std::string> here = c.words;
+        here.insert(here.begin() + 1, "--here");
+        runprogram(here, home, environment({"DISPLAY", "WAYLAND_DISPLAY", "HOME", "XDG_DATA_HOME"}, variables));
+        EXPECT_FALSE(fs::exists(folder)) << c.name << " --here";
     }
-    // A font of the player's own is kept.
-    std::ofstream(home / "xdg/tumblix/ALPHA.SET", std::ios::binary | std::ios::trunc) << "mine";
-    runprogram(
-        {game.string(), "--desktop"}, home,
-        environment({"DISPLAY", "WAYLAND_DISPLAY", "XDG_DATA_HOME"}, {"XDG_DATA_HOME=" + (home / "xdg").string()}));
-    EXPECT_EQ(readall(home / "xdg/tumblix/ALPHA.SET"), "mine");
-    EXPECT_EQ(std::distance(fs::directory_iterator(home), fs::directory_iterator()), 2)
-        << "nothing but the two data folders in the home folder";
+}
+
+// The folder is the player's alone: one open to others is closed, once and with a word; one of
+// another user is refused; nothing planted in it is written through; and a file where a folder
+// should be, or a link to nothing, is named as the trouble.
+TEST_F(Installed, DataFolderIsThePlayersAlone)
+{
+    const fs::path home = *root / "private";
+    const fs::path folder = home / "xdg/tumblix";
+    fs::create_directories(folder);
+    const fs::path game = *prefix / "bin/tumblix";
+    const auto play = [&](const fs::path& xdg) {
+        return runprogram(
+            {game.string(), "--desktop"}, home,
+            environment({"DISPLAY", "WAYLAND_DISPLAY", "XDG_DATA_HOME"}, {"XDG_DATA_HOME=" + xdg.string()}));
+    };
+    const std::string nodisplay = "tumblix: no display to open a window on";
+
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    std::ofstream(home / "mine", std::ios::binary) << "the player's own";
+    fs::create_symlink(home / "mine", folder / "ALPHA.SET.new");
+    const Finished open = play(home / "xdg");
+    EXPECT_EQ(open.errors.substr(0, open.errors.find('\n') + 1),
+              "tumblix: " + folder.string() + " was open to other users (mode 0777); it is now yours alone (0700)\n");
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(readall(home / "mine"), "the player's own");
+    EXPECT_TRUE(fs::is_symlink(folder / "ALPHA.SET.new"));
+    const Finished closed = play(home / "xdg");
+    EXPECT_EQ(closed.errors.rfind(nodisplay, 0), 0u) << "said once: " << closed.errors;
+
+    const fs::path file = home / "afile";
+    std::ofstream(file) << "";
+    const Finished notfolder = play(file);
+    EXPECT_EQ(notfolder.status, 1);
+    EXPECT_EQ(notfolder.errors, "tumblix: " + file.string() +
+                                    " is not a folder, so the game cannot keep its files in " +
+                                    (file / "tumblix").string() + "\n");
+    fs::create_symlink(home / "gone", home / "deadlink");
+    const Finished deadlink = play(home / "deadlink");
+    EXPECT_EQ(deadlink.status, 1);
+    EXPECT_EQ(deadlink.errors, "tumblix: " + (home / "deadlink").string() + " is a link to " +
+                                   (home / "gone").string() +
+                                   ", which is not there, so the game cannot keep its files in " +
+                                   (home / "deadlink/tumblix").string() + "\n");
+
+    if (chown(folder.c_str(), 54321, 54321) != 0) {
+        GTEST_SKIP() << "no other user to give the folder to";
+    }
+    const Finished theirs = play(home / "xdg");
+    EXPECT_EQ(theirs.status, 1);
+    EXPECT_EQ(theirs.errors, "tumblix: " + folder.string() +
+                                 " belongs to user number 54321, not to you; the game keeps its files only in a folder "
+                                 "of yours: remove it or make it yours\n");
+    EXPECT_FALSE(fs::exists(folder / "ALPHA.SET"));
+}
+
+// Everything under `folder`, files and folders alike, as paths from it.
+std::set<std::string> tree(const fs::path& folder)
+{
+    std::set<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        entries.insert(fs::relative(entry.path(), folder).string());
+    }
+    return entries;
+}
+
+// An installation into a prefix of its own, then the uninstall target: the manifest lists every
+// file put in place, the desktop entry among them, and the uninstall leaves the prefix as it found
+// it. A folder that was there before stays, and so does one that holds someone else's file.
+TEST(Uninstall, RemovesEverythingTheInstallationPutInPlaceAndNothingElse)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> before; // folders in the prefix before the installation
+        std::vector<std::string> others; // files that are not the installation's, put in afterwards
+        std::set<std::string> left;      // what is in the prefix after the uninstall
+    };
+    const Case cases[] = {
+        {"an empty prefix", {}, {}, {}},
+        {"a prefix with a bin folder and another program's desktop entry",
+         {"bin"},
+         {"share/applications/other.desktop"},
+         {"bin", "share", "share/applications", "share/applications/other.desktop"}},
+    };
+    const fs::path root = makefolder("tumblix-uninstall");
+    for (const Case& c : cases) {
+        const fs::path prefix = root / "my prefix";
+        fs::remove_all(prefix);
+        fs::create_directory(prefix);
+        for (const std::string& folder : c.before) {
+            fs::create_directories(prefix / folder);
+        }
+        const Finished installed =
+            runprogram({CMAKE_PROGRAM, "--install", TUMBLIX_BUILD, "--prefix", prefix.string()}, root, {}, 120);
+        ASSERT_EQ(installed.status, 0) << c.name << ": " << installed.output << installed.errors;
+
+        std::set<std::string> listed;
+        std::istringstream manifest(readall(fs::path(TUMBLIX_BUILD) / "install_manifest.txt"));
+        for (std::string line; std::getline(manifest, line);) {
+            listed.insert(fs::relative(line, prefix).string());
+        }
+        EXPECT_EQ(listed.count("share/applications/tumblix.desktop"), 1u) << c.name;
+        for (const std::string& entry : tree(prefix)) {
+            if (!fs::is_directory(prefix / entry)) {
+                EXPECT_EQ(listed.count(entry), 1u) << c.name << ": " << entry << " is not in the manifest";
+            }
+        }
+
+        for (const std::string& file : c.others) {
+            std::ofstream(prefix / file) << "someone else's\n";
+        }
+        const Finished removed = runprogram({CMAKE_PROGRAM, "--build", TUMBLIX_BUILD, "--target", "uninstall"}, root);
+        EXPECT_EQ(removed.status, 0) << c.name << ": " << removed.output << removed.errors;
+        EXPECT_EQ(tree(prefix), c.left) << c.name;
+        for (const std::string& file : c.others) {
+            EXPECT_EQ(readall(prefix / file), "someone else's\n") << c.name;
+        }
+
+        const Finished again = runprogram({CMAKE_PROGRAM, "--build", TUMBLIX_BUILD, "--target", "uninstall"}, root);
+        EXPECT_NE(again.status, 0) << c.name << ": nothing is left to uninstall";
+        EXPECT_NE((again.output + again.errors).find("nothing to uninstall"), std::string::npos)
+            << c.name << ": " << again.output << again.errors;
+    }
+    fs::remove_all(root);
 }
 
 } // namespace

@@ -179,6 +179,7 @@ protected:
     void TearDown() override
     {
         pc::pacedrawing(0);
+        pc::countchanges(true);
         PcTest::TearDown();
     }
 
@@ -323,12 +324,32 @@ TEST_F(Pacing, TransitionIsSeenStepByStep)
 
 TEST_F(Pacing, WithoutPacingTheDrawingIsTheSame)
 {
-    for (void (*scene)(const Primitives&) : {shapes, transition}) {
-        std::vector<unsigned char> fastafter;
-        std::vector<unsigned char> slowafter;
-        EXPECT_TRUE(watch(0, scene, drawn, fastafter).empty()) << "the host is never called";
-        watch(0, scene, reference, slowafter);
-        EXPECT_EQ(fastafter, slowafter);
+    for (void (*scene)(const Primitives&) : {shapes, outlines, transition}) {
+        // Counted or not (a host that never reads the count turns it off), the bytes are the same,
+        // and so is what is left of the random numbers (the transition's colours use some).
+        for (const bool counting : {true, false}) {
+            std::vector<unsigned char> fastafter;
+            std::vector<unsigned char> slowafter;
+            pc::countchanges(counting);
+            EXPECT_TRUE(watch(0, scene, drawn, fastafter).empty()) << "the host is never called";
+            const int fastnext = pc::rand();
+            pc::countchanges(true);
+            watch(0, scene, reference, slowafter);
+            EXPECT_EQ(fastafter, slowafter) << (counting ? "counted" : "not counted");
+            EXPECT_EQ(fastnext, pc::rand()) << (counting ? "counted" : "not counted");
+        }
+    }
+}
+
+// Pacing counts the changes it paces by, whether or not the host asked for the count.
+TEST_F(Pacing, PacingCountsWithoutBeingAskedTo)
+{
+    pc::countchanges(false);
+    for (const unsigned pixels : {1u, 61u, 4400u}) {
+        std::vector<unsigned char> after;
+        EXPECT_FALSE(watch(pixels, transition, drawn, after).empty()) << "pacing every " << pixels;
+        expectsame(pixels, shapes);
+        expectsame(pixels, transition);
     }
 }
 

@@ -1,5 +1,5 @@
 // The window program with virtual gamepads that a test plugs in, presses and pulls out, one
-// command a line through the pipe named first:
+// command a line through the pipe named first (then, as the program takes it, --video x11|sdl):
 //
 //   attach                  a new pad (numbered 0, 1, ... in the order attached)
 //   press N BUTTON          BUTTON held down on pad N: a, b, start, back, dpleft, dpup, ...
@@ -13,12 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "game/main.h"
+#include "hosts/window/presenter.h"
 #include "hosts/window/window.h"
 #include "pc/host.h"
 #include "pc/pc.h"
@@ -27,7 +29,7 @@ namespace {
 
 SDL_Joystick* attach()
 {
-    // The host starts the controllers once its first picture is up.
+    // The host starts the controllers as it starts.
     while (SDL_WasInit(SDL_INIT_JOYSTICK) == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -93,18 +95,24 @@ void control(std::string pipe)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: padwindow PIPE\n");
+    window::Video video = window::Video::automatic;
+    if (argc == 4 && std::string(argv[2]) == "--video") {
+        video = std::string(argv[3]) == "sdl" ? window::Video::sdl : window::Video::x11;
+    } else if (argc != 2) {
+        std::fprintf(stderr, "usage: padwindow PIPE [--video x11|sdl]\n");
         return 2;
     }
-    if (std::string error; !sdl::startvideo(error)) {
-        std::fprintf(stderr, "padwindow: no display (SDL: %s)\n", error.c_str());
+    std::string error;
+    const std::unique_ptr<window::Presenter> presenter = window::choosepresenter(video, nullptr, error);
+    if (!presenter) {
+        std::fprintf(stderr, "padwindow: no display (%s)\n", error.c_str());
         return 1;
     }
     std::thread(control, std::string(argv[1])).detach();
     int status = 0;
     {
-        sdl::WindowHost host;
+        window::WindowHost host(*presenter);
+        host.padsfromsdl();
         pc::attach(&host);
         pc::pacedrawing(4400);
         try {

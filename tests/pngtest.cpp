@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "hosts/files/png.h"
 #include "pc/palette.h"
-#include "hosts/png.h"
+#include "tests/disklimit.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ TEST_F(Png, WritesAnIndexedPictureInTheStandardPalette)
     }
 
     EXPECT_EQ(0, std::memcmp(decoded->pixels, picture, sizeof picture));
-    EXPECT_FALSE(fs::exists(dir / "shot.png.tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "the picture alone";
 }
 
 TEST_F(Png, FailsWithoutLeavingAFile)
@@ -129,11 +130,11 @@ TEST_F(Png, FailsWithoutLeavingAFile)
     EXPECT_TRUE(fs::is_directory(dir / "taken"));
 
     // A full disk: libpng's write fails part way, which it reports by longjmp.
-    if (fs::exists("/dev/full")) {
-        for (unsigned i = 0; i < pc::picturesize; ++i) {
-            picture[i] = static_cast<unsigned char>((i * 2654435761u) >> 24); // noise does not compress
-        }
-        fs::create_symlink("/dev/full", dir / "full.png.tmp");
+    for (unsigned i = 0; i < pc::picturesize; ++i) {
+        picture[i] = static_cast<unsigned char>((i * 2654435761u) >> 24); // noise does not compress
+    }
+    {
+        const DiskLimit full(4096);
         EXPECT_FALSE(pc::writepng((dir / "full.png").string(), picture));
     }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <set>
 
 #include "tests/gamescript.h"
 #include "tests/headless.h"
@@ -221,6 +222,49 @@ TEST(Program, RunsWhereNoFileCanBeWritten)
     EXPECT_TRUE(run.exists("table.raw"));
 }
 
+// Links and pipes where the game's files and the runner's pictures were once made before they took
+// their names: none is written through or waited on, and each is left as it was.
+TEST(Program, NothingPlantedBesideTheFilesItWritesIsWrittenThroughOrWaitedOn)
+{
+    const struct {
+        const char* name;
+        bool pipe; // or a link to the player's own file
+    } planted[] = {
+        {"TUMBLIX.SET.new", false}, {"TUMBLIX.HI.new", false}, {"shot.png.tmp", false},
+        {"shot.png.tmp", true},     {"dump.raw.tmp", true},    {"state.json.tmp", false},
+    };
+    for (const auto& p : planted) {
+        SCOPED_TRACE(std::string(p.name) + (p.pipe ? ", a pipe" : ", a link"));
+        const HeadlessRun run;
+        run.put("mine", "the player's own");
+        const std::filesystem::path path = run.directory() / p.name;
+        if (p.pipe) {
+            ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+        } else {
+            std::filesystem::create_symlink("mine", path);
+        }
+        const HeadlessResult result = run.run(
+            "wait 100\nkey Down Down Down Down Enter\nwait 500\nshot shot.png\ndump dump.raw\nstate state.json\n", {},
+            20);
+        EXPECT_EQ(result.status, 0) << result.errors;
+        EXPECT_EQ(run.text("mine"), "the player's own");
+        EXPECT_EQ(std::filesystem::symlink_status(path).type(),
+                  p.pipe ? std::filesystem::file_type::fifo : std::filesystem::file_type::symlink);
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(run.directory())) {
+            names.insert(entry.path().filename().string());
+            if (entry.path() != path && entry.path().filename() != "mine") {
+                EXPECT_TRUE(entry.is_regular_file() && !entry.is_symlink()) << entry.path();
+            }
+        }
+        EXPECT_EQ(names, (std::set<std::string>{"mine", p.name, "script.txt", "TUMBLIX.SET", "TUMBLIX.HI", "shot.png",
+                                                "dump.raw", "state.json"}));
+        EXPECT_EQ(run.bytes("TUMBLIX.SET").size(), 34u);
+        EXPECT_EQ(run.bytes("TUMBLIX.HI").size(), 90u);
+        EXPECT_EQ(run.bytes("dump.raw").size(), 64000u);
+    }
+}
+
 // Something other than a regular file under a game file's name, as a player might leave there.
 enum class Node { pipe, linktopipe, socket, nulldevice, zerodevice, directory };
 
@@ -310,7 +354,10 @@ TEST(Program, GameFilesThatAreNoRegularFilesAreNotRead)
                 continue;
             }
             EXPECT_EQ(std::filesystem::symlink_status(path).type(), type) << "the name is left as it was";
-            EXPECT_FALSE(run.exists(name + ".new"));
+            for (const auto& entry : std::filesystem::directory_iterator(run.directory())) {
+                EXPECT_EQ(entry.path().filename().string().rfind("." + name, 0), std::string::npos)
+                    << "a new file left beside the name: " << entry.path();
+            }
             EXPECT_EQ(run.bytes("menu.raw"), reference.bytes("menu.raw")) << "the built-in font";
             EXPECT_EQ(run.text("drops.json"), reference.text("drops.json")) << "the default keys";
             if (table) {

@@ -32,7 +32,7 @@ public:
     Session(Display* display, const std::vector<std::string>& options) : display(display)
     {
         folder = makefolder("tumblix-record");
-        std::vector<std::string> words = {TUMBLIX_WINDOW_PROGRAM, "--record", "game.replay"};
+        std::vector<std::string> words = {TUMBLIX_WINDOW_PROGRAM, "--here", "--record", "game.replay"};
         words.insert(words.end(), options.begin(), options.end());
         child = spawn(words, {}, folder, folder / "stderr", 600);
         for (int i = 0; i < 200 && window == None; ++i) {
@@ -58,8 +58,8 @@ public:
     std::uint16_t seed() const
     {
         for (int i = 0; i < 100; ++i) {
-            if (const auto recording = recordingsofar(folder / "game.replay")) {
-                return static_cast<std::uint16_t>(recording->calendar.front());
+            if (const auto seconds = calendarsofar(folder / "game.replay")) {
+                return static_cast<std::uint16_t>(*seconds);
             }
             std::this_thread::sleep_for(50ms);
         }

@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <gif_lib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <sstream>
 
-#include "hosts/replayfile.h"
+#include "hosts/replay/replayfile.h"
+#include "tests/disklimit.h"
 #include "tests/headless.h"
+#include "tests/replayrecords.h"
 
 namespace {
 
@@ -38,29 +43,22 @@ const char wholegame[] = "wait 300\n"
                          "key Down Down Down Down Down Enter\n"
                          "wait 2000\n";
 
-replay::Recording decode(const std::string& bytes)
+std::vector<replay::Record> decode(const std::string& bytes)
 {
-    replay::Recording recording;
-    std::string error;
-    std::string note;
-    EXPECT_TRUE(
-        replay::read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), recording, error, note))
-        << error;
-    return recording;
+    const Decoded decoded = decodeall(bytes);
+    EXPECT_FALSE(decoded.failed) << decoded.error;
+    return decoded.records;
 }
 
-std::vector<std::uint64_t> readings(const replay::Recording& recording)
+std::size_t count(const std::vector<replay::Record>& records, replay::Record::Kind kind)
 {
-    std::vector<std::uint64_t> all;
-    for (replay::Samples::Cursor cursor(recording.samples); cursor.more();) {
-        all.push_back(cursor.next());
-    }
-    return all;
+    return static_cast<std::size_t>(
+        std::count_if(records.begin(), records.end(), [&](const replay::Record& r) { return r.kind == kind; }));
 }
 
-std::string seconds(const replay::Recording& recording, std::uint64_t counts)
+std::string seconds(std::uint64_t begin, std::uint64_t counts)
 {
-    const std::uint64_t hundredths = (counts - recording.begin) * 100 / pitclock;
+    const std::uint64_t hundredths = (counts - begin) * 100 / pitclock;
     std::ostringstream text;
     text << hundredths / 100 << '.' << hundredths % 100 / 10 << hundredths % 10;
     return text.str();
@@ -92,11 +90,18 @@ HeadlessRun* Replays::recorded = nullptr;
 
 TEST_F(Replays, ReplayMatchesEveryCheckpointAndLeavesTheSameFiles)
 {
-    const replay::Recording recording = decode(file());
-    ASSERT_TRUE(recording.end.has_value());
-    EXPECT_GE(recording.checkpoints.size(), 4u) << "a checkpoint every two seconds of the game's clock";
-    EXPECT_EQ(recording.files[1].state, replay::GameFile::State::missing) << "TUMBLIX.HI came with the game";
-    EXPECT_EQ(recording.calendar, std::vector<std::int64_t>{6});
+    const std::vector<replay::Record> records = decode(file());
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().kind, replay::Record::Kind::end);
+    EXPECT_GE(count(records, replay::Record::Kind::checkpoint), 4u)
+        << "a checkpoint every two seconds of the game's clock";
+    ASSERT_EQ(records[2].kind, replay::Record::Kind::file);
+    EXPECT_EQ(records[2].file.state, replay::GameFile::State::missing) << "TUMBLIX.HI came with the game";
+    ASSERT_EQ(count(records, replay::Record::Kind::calendar), 1u);
+    EXPECT_EQ(std::find_if(records.begin(), records.end(),
+                           [](const replay::Record& r) { return r.kind == replay::Record::Kind::calendar; })
+                  ->seconds,
+              6);
 
     const HeadlessRun run;
     run.put("game.replay", file());
@@ -133,44 +138,96 @@ TEST_F(Replays, PlayersOwnFilesChangeNothingAndAreNotTouched)
 
 TEST_F(Replays, AChangedKeyIsReportedAtTheFirstCheckpointAfterIt)
 {
-    replay::Recording recording = decode(file());
-    const std::vector<std::uint64_t> times = readings(recording);
+    std::vector<replay::Record> records = decode(file());
+    const std::uint64_t begin = records.front().counts;
     // A drop in the game turned into a move: the first key whose next checkpoint is not so close
     // behind it that the game may not have read it yet.
-    for (std::size_t i = 0; i < recording.keys.size(); ++i) {
-        replay::Key& key = recording.keys[i];
-        if (key.character != 13 || key.time < recording.begin + pitclock * 2) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        replay::Key& key = records[i].key;
+        if (records[i].kind != replay::Record::Kind::key || key.character != 13 || key.time < begin + pitclock * 2) {
             continue;
         }
-        const auto after = std::find_if(recording.checkpoints.begin(), recording.checkpoints.end(),
-                                        [&](const replay::Checkpoint& c) { return times[c.samples - 1] >= key.time; });
-        ASSERT_NE(after, recording.checkpoints.end());
-        if (times[after->samples - 1] < key.time + pitclock / 10) {
+        // The reading a checkpoint follows is where it was taken.
+        std::size_t after = i;
+        while (after < records.size() && records[after].kind != replay::Record::Kind::checkpoint) {
+            ++after;
+        }
+        ASSERT_LT(after, records.size());
+        const std::uint64_t taken = records[after - 1].counts;
+        if (taken < key.time + pitclock / 10) {
             continue;
         }
         key = {key.observation, key.time, 0, 0x4B};
         const HeadlessRun run;
-        run.put("game.replay", replay::encode(recording));
+        run.put("game.replay", replay::encode(records));
         const HeadlessResult result = run.runwith({"--replay", "game.replay"});
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.errors, "tumblix-headless: game.replay: the replay differs from the recording at " +
-                                     seconds(recording, times[after->samples - 1]) +
+                                     seconds(begin, taken) +
                                      " s into the run: the picture and the game's state differ\n");
         return;
     }
     FAIL() << "no drop to change";
 }
 
-TEST_F(Replays, ARecordingCutShortReplaysUpToItsLastWholeChunk)
+// Where each chunk of a replay file begins.
+std::vector<std::size_t> chunkstarts(const std::string& bytes)
 {
-    // What a crash leaves: the file as far as it was written, the last chunk unfinished.
+    std::vector<std::size_t> starts;
+    for (std::size_t at = replay::headersize; at + 8 <= bytes.size();) {
+        starts.push_back(at);
+        const auto byte = [&](std::size_t i) { return std::uint32_t{static_cast<unsigned char>(bytes[at + i])}; };
+        at += 8 + (byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24);
+    }
+    return starts;
+}
+
+// 0 only for a whole recording whose every checkpoint matched; 3 for one cut short whose every
+// checkpoint up to the cut did (what a crash leaves), replayed that far; 1 for damage, bytes after
+// the end or a file that cannot be read, said on one line.
+TEST_F(Replays, TheExitStatusSaysHowTheRecordingEndedAndWhetherItMatched)
+{
     const std::string whole = file();
+    const std::vector<std::size_t> chunks = chunkstarts(whole);
+    ASSERT_GT(chunks.size(), 4u);
+    const std::size_t middle = chunks[chunks.size() / 2];
+    std::string damaged = whole;
+    damaged[middle + 12] ^= 0x40;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int status;
+        std::string said; // the start of what stderr says after the file's name
+    };
+    const Case cases[] = {
+        {"whole", whole, 0, ""},
+        {"cut short in its last chunk", whole.substr(0, whole.size() - 10), 3, "the recording stops at "},
+        {"cut short where a chunk ends", whole.substr(0, chunks.back()), 3, "the recording stops at "},
+        {"damaged in the middle", damaged, 1,
+         "damaged at byte " + std::to_string(middle) + "; the replay went as recorded up to "},
+        {"bytes after its end", whole + std::string(20, 'x'), 1,
+         "bytes after its end, from byte " + std::to_string(whole.size()) + "; the replay went as recorded up to "},
+    };
+    for (const Case& c : cases) {
+        const HeadlessRun run;
+        run.put("game.replay", c.bytes);
+        const HeadlessResult result = run.runwith({"--replay", "game.replay"});
+        EXPECT_EQ(result.status, c.status) << c.what << ": " << result.errors;
+        if (c.said.empty()) {
+            EXPECT_EQ(result.errors, "") << c.what;
+            continue;
+        }
+        EXPECT_EQ(result.errors.rfind("tumblix-headless: game.replay: " + c.said, 0), 0u)
+            << c.what << ": " << result.errors;
+        EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << c.what << ": " << result.errors;
+    }
+    // A cut in the middle of a chunk says where, one at the end of one does not.
     const HeadlessRun run;
     run.put("game.replay", whole.substr(0, whole.size() - 10));
-    const HeadlessResult result = run.runwith({"--replay", "game.replay"});
-    EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_NE(result.errors.find("without its end, as one cut short does (cut short at byte "), std::string::npos)
-        << result.errors;
+    EXPECT_NE(run.runwith({"--replay", "game.replay"})
+                  .errors.find(" s without its end, as one cut short does (cut short at byte " +
+                               std::to_string(chunks.back()) + "); replayed that far\n"),
+              std::string::npos);
 }
 
 TEST_F(Replays, BadReplayFilesAreRefusedAndNothingIsWritten)
@@ -211,6 +268,119 @@ TEST_F(Replays, BadReplayFilesAreRefusedAndNothingIsWritten)
     const HeadlessResult missing = run.runwith({"--replay", "none.replay"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.errors, "tumblix-headless: cannot read none.replay\n");
+    // A file whose reading fails: the system says why, and the replay ends there.
+    const HeadlessResult unreadable = run.runwith({"--replay", "/proc/self/mem"});
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_EQ(unreadable.errors, "tumblix-headless: /proc/self/mem: cannot be read: Input/output error\n");
+}
+
+// A clock read far beyond a day's count (no host gives such a time, but a file may hold one) is
+// said as the time it is.
+TEST(ReplayTimes, FarBeyondADayAreSaidAsTheyAre)
+{
+    const std::uint64_t begin = 1000;
+    const std::uint64_t later = begin + 1'900'000'000'000ull * pitclock + pitclock / 4 + 1;
+    const HeadlessRun run;
+    replay::Record calendar;
+    calendar.kind = replay::Record::Kind::calendar;
+    run.put("game.replay", replay::encode({beginrecord(begin), calendar, samplerecord(later)}));
+    const HeadlessResult result = run.runwith({"--replay", "game.replay"});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.errors, "tumblix-headless: game.replay: the recording stops at 1900000000000.25 s without its "
+                             "end, as one cut short does; replayed that far\n");
+}
+
+// Small files that decode into far more than any game makes, and a large one that is no replay: each
+// is refused or replayed as far as it goes within a few MB and a moment, where reading them whole
+// first took memory in proportion to what they decode into.
+TEST(ReplayBombs, AreRefusedOrReplayedInLittleMemory)
+{
+    const auto chunkof = [](const std::function<void(replay::Writer&)>& records) {
+        replay::Writer writer;
+        records(writer);
+        return writer.chunk();
+    };
+    const std::string beginning = replay::Writer::header() + chunkof([](replay::Writer& w) {
+                                      w.begin(1000);
+                                      for (std::size_t i = 0; i < replay::gamefiles; ++i) {
+                                          w.file(i, {});
+                                      }
+                                  });
+    // Keys, all for the first look at the keyboard, before the game has even read the calendar.
+    const std::string keys = chunkof([](replay::Writer& w) {
+        for (int i = 0; i < 200'000; ++i) {
+            w.key({0, 1000, 'A', 0});
+        }
+    });
+    // Clock readings that never move.
+    const std::string readings = chunkof([](replay::Writer& w) {
+        w.sample(1000);
+        for (int i = 0; i < 200'000; ++i) {
+            w.sample(1000);
+        }
+    });
+    std::string keybomb = beginning;
+    std::string clockbomb = beginning;
+    for (int i = 0; i < 60; ++i) {
+        keybomb += keys;
+        clockbomb += readings;
+    }
+    ASSERT_LT(keybomb.size(), 200'000u);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"60 MB of keys", keybomb,
+         "the replay differs from the recording at 0.00 s into the run: more keys came than the game read"},
+        {"12 million still readings", clockbomb, "damaged at byte " + std::to_string(beginning.size())},
+        {"512 MiB of zeros", "", "not a replay"},
+    };
+    for (const Case& c : cases) {
+        const HeadlessRun run;
+        if (c.bytes.empty()) {
+            std::ofstream(run.directory() / "game.replay");
+            fs::resize_file(run.directory() / "game.replay", 512u << 20);
+        } else {
+            run.put("game.replay", c.bytes);
+        }
+        const HeadlessResult result = run.runwith({"--replay", "game.replay"}, 30);
+        EXPECT_EQ(result.status, 1) << c.what;
+        EXPECT_EQ(result.errors.rfind("tumblix-headless: game.replay: " + c.said, 0), 0u)
+            << c.what << ": " << result.errors;
+        EXPECT_LT(result.peakkilobytes, 64 * 1024) << c.what;
+    }
+}
+
+// A run that nobody records does not count the pixels it changes, and draws differently for it: the
+// same pictures, states and files all the same, at every step of a whole game.
+TEST(Recording, ARunShowsAndLeavesTheSameWhetherRecordedOrNot)
+{
+    std::istringstream lines(wholegame);
+    std::string script;
+    int step = 0;
+    for (std::string line; std::getline(lines, line);) {
+        script += line + "\n";
+        if (line.rfind("wait", 0) == 0) {
+            script += "dump " + std::to_string(step) + ".raw\nstate " + std::to_string(step) + ".json\n";
+            ++step;
+        }
+    }
+    const HeadlessRun plain;
+    const HeadlessRun recorded;
+    ASSERT_EQ(plain.run(script, {"--time", "6"}).status, 0);
+    ASSERT_EQ(recorded.run(script, {"--time", "6", "--record", "game.replay"}).status, 0);
+    // The game has ended by the last wait's end, after Exit.
+    for (int i = 0; i + 1 < step; ++i) {
+        for (const std::string& name : {std::to_string(i) + ".raw", std::to_string(i) + ".json"}) {
+            ASSERT_TRUE(plain.exists(name)) << name;
+            EXPECT_EQ(plain.bytes(name), recorded.bytes(name)) << name;
+        }
+    }
+    for (const char* name : {"TUMBLIX.SET", "TUMBLIX.HI"}) {
+        EXPECT_EQ(plain.bytes(name), recorded.bytes(name)) << name;
+    }
 }
 
 TEST(Recording, NeverOverwritesAFileNorFollowsALinkInItsPlace)
@@ -227,6 +397,24 @@ TEST(Recording, NeverOverwritesAFileNorFollowsALinkInItsPlace)
     EXPECT_EQ(run.text("taken.replay"), "mine");
     EXPECT_FALSE(run.exists("target"));
     EXPECT_FALSE(run.exists("TUMBLIX.SET")) << "the game did not start";
+}
+
+// A full disk stops the recording with a word as it happens; the game plays on, and the run then
+// fails, as the recording is not whole. What was written replays as far as it goes.
+TEST(Recording, ThatCannotBeWrittenWholeFailsTheRunWhenItIsOver)
+{
+    const HeadlessRun run;
+    run.put("script.txt", wholegame);
+    HeadlessResult result{};
+    {
+        const DiskLimit full(300); // a game's 700 bytes do not fit
+        result = run.runwith({"--time", "6", "--record", "game.replay", "script.txt"});
+    }
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors,
+              "tumblix-headless: cannot write the recording game.replay: File too large; it stops here\n");
+    EXPECT_EQ(run.bytes("TUMBLIX.HI").size(), 90u) << "the game went on to its end";
+    EXPECT_EQ(run.runwith({"--replay", "game.replay"}).status, 3);
 }
 
 } // namespace
@@ -345,8 +533,73 @@ TEST(ReplayGif, ScaledFramesRepeatEachPixelAndTheWholeRunIsTheDefault)
     const HeadlessResult late = run.runwith({"--replay", "menu.replay", "--gif", "late.gif", "--from", "60"});
     EXPECT_EQ(late.status, 1);
     EXPECT_EQ(late.errors, "tumblix-headless: the run is over before the GIF would begin\n");
-    EXPECT_FALSE(run.exists("late.gif"));
-    EXPECT_FALSE(run.exists("late.gif.tmp"));
+    for (const auto& entry : fs::directory_iterator(run.directory())) {
+        EXPECT_EQ(entry.path().filename().string().find("late.gif"), std::string::npos) << entry.path();
+    }
+}
+
+// A picture shown for hours keeps its time, cut into frames as long as a frame holds; one that a
+// clock leaping far ahead would show for ages (no host gives such a time, but a file may hold one)
+// is shown for a day, in a moment and a few frames.
+TEST(ReplayGif, ALongStillPictureIsShownAsLongAsItStaysUpToADay)
+{
+    struct Case {
+        double seconds; // from the first clock reading to the next
+        int shown;      // in hundredths, all frames together
+    };
+    const Case cases[] = {{2 * 3600.0, 2 * 3600 * 100}, {1.9e12, 24 * 3600 * 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        const std::uint64_t begin = 1000;
+        replay::Record calendar;
+        calendar.kind = replay::Record::Kind::calendar;
+        const HeadlessRun run;
+        run.put("game.replay",
+                replay::encode({beginrecord(begin), calendar, samplerecord(begin),
+                                samplerecord(begin + static_cast<std::uint64_t>(c.seconds * pitclock))}));
+        const HeadlessResult result = run.runwith({"--replay", "game.replay", "--gif", "still.gif"}, 20);
+        EXPECT_EQ(result.status, 3) << result.errors;
+        const Animation gif = readgif(run.directory() / "still.gif");
+        int shown = 0;
+        for (const Frame& frame : gif.frames) {
+            shown += frame.delay;
+        }
+        EXPECT_EQ(shown, c.shown + 2) << "and the last picture for the shortest a frame is shown";
+        EXPECT_LE(gif.frames.size(), 200u);
+    }
+}
+
+TEST(ReplayGif, AGifThatCannotBeWrittenSaysWhy)
+{
+    const HeadlessRun run;
+    ASSERT_EQ(run.run(menumoves, {"--record", "menu.replay"}).status, 0);
+    const HeadlessResult result = run.runwith({"--replay", "menu.replay", "--gif", "none/menu.gif"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "tumblix-headless: cannot write " + (run.directory() / "none/menu.gif").string() +
+                                 ": No such file or directory\n");
+}
+
+TEST(ReplayGif, NothingPlantedBesideItIsUsedAndAFileUnderItsNameIsKept)
+{
+    const HeadlessRun run;
+    ASSERT_EQ(run.run(menumoves, {"--record", "menu.replay"}).status, 0);
+    run.put("mine", "the player's own");
+    fs::create_symlink("mine", run.directory() / "linked.gif.tmp");
+    ASSERT_EQ(mkfifo((run.directory() / "piped.gif.tmp").c_str(), 0644), 0);
+    for (const char* gif : {"linked.gif", "piped.gif"}) {
+        const HeadlessResult result = run.runwith({"--replay", "menu.replay", "--gif", gif}, 20);
+        EXPECT_EQ(result.status, 0) << gif << ": " << result.errors;
+        EXPECT_EQ(readgif(run.directory() / gif).frames.size(), 4u) << gif;
+    }
+    EXPECT_EQ(run.text("mine"), "the player's own");
+    EXPECT_TRUE(fs::is_symlink(run.directory() / "linked.gif.tmp"));
+    EXPECT_TRUE(fs::is_fifo(run.directory() / "piped.gif.tmp"));
+
+    // As a recording is never made over a file, nor is a GIF, and the replay does not begin.
+    const HeadlessResult taken = run.runwith({"--replay", "menu.replay", "--gif", "mine"});
+    EXPECT_EQ(taken.status, 1);
+    EXPECT_EQ(taken.errors, "tumblix-headless: mine already exists; write the GIF to a new file\n");
+    EXPECT_EQ(run.text("mine"), "the player's own");
 }
 
 } // namespace

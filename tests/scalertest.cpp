@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "hosts/scale/scaler.h"
 #include "pc/palette.h"
-#include "hosts/window/scaler.h"
 
 namespace {
 
@@ -20,9 +20,9 @@ constexpr std::uint32_t black = 0xFF000000u;
 // No colour of the palette: a pixel still holding it was never written.
 constexpr std::uint32_t unwritten = 0x00123456u;
 
-sdl::Colours vgacolours()
+scale::Colours vgacolours()
 {
-    sdl::Colours colours{};
+    scale::Colours colours{};
     for (unsigned i = 0; i < colours.size(); ++i) {
         const pc::Rgb& dac = pc::vgapalette[i];
         colours[i] =
@@ -47,11 +47,11 @@ struct Output {
     std::vector<std::uint32_t> pixels;
 
     Output(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, unwritten) {}
-    sdl::Pixels target() { return {pixels.data(), width * 4}; }
+    scale::Pixels target() { return {pixels.data(), width * 4}; }
     std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
-bool inside(const sdl::Rect& rect, int x, int y)
+bool inside(const scale::Rect& rect, int x, int y)
 {
     return x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
 }
@@ -84,7 +84,7 @@ TEST(Scaler, LetterboxIsTheLargestCentredFourByThree)
 {
     struct Case {
         Size output;
-        sdl::Rect area;
+        scale::Rect area;
     };
     const Case cases[] = {
         {{960, 720}, {0, 0, 960, 720}},   {{1000, 600}, {100, 0, 800, 600}},
@@ -92,9 +92,9 @@ TEST(Scaler, LetterboxIsTheLargestCentredFourByThree)
         {{1, 1}, {0, 0, 1, 0}},           {{0, 0}, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(sdl::letterbox(c.output.width, c.output.height), c.area)
+        EXPECT_EQ(scale::letterbox(c.output.width, c.output.height), c.area)
             << c.output.width << " x " << c.output.height;
-        EXPECT_EQ(sdl::Scaler(c.output.width, c.output.height).area(), c.area);
+        EXPECT_EQ(scale::Scaler(c.output.width, c.output.height).area(), c.area);
     }
 }
 
@@ -102,13 +102,13 @@ TEST(Scaler, FullRedrawWritesEveryPixelAndBlacksTheBars)
 {
     std::mt19937 random(1);
     const Picture picture = randompicture(random);
-    const sdl::Colours colours = vgacolours();
+    const scale::Colours colours = vgacolours();
     for (const Size size : {Size{960, 720}, Size{1000, 600}, Size{640, 800}, Size{333, 251}, Size{100, 75}, Size{7, 5},
                             Size{3, 2}, Size{1, 1}}) {
-        sdl::Scaler scaler(size.width, size.height);
+        scale::Scaler scaler(size.width, size.height);
         Output output(size.width, size.height);
-        const std::vector<sdl::Rect> touched = scaler.draw(picture.data(), nullptr, colours, black, output.target());
-        ASSERT_EQ(touched, (std::vector<sdl::Rect>{{0, 0, size.width, size.height}}));
+        const std::vector<scale::Rect> touched = scaler.draw(picture.data(), nullptr, colours, black, output.target());
+        ASSERT_EQ(touched, (std::vector<scale::Rect>{{0, 0, size.width, size.height}}));
         int bars = 0;
         for (int y = 0; y < size.height; ++y) {
             for (int x = 0; x < size.width; ++x) {
@@ -130,12 +130,12 @@ TEST(Scaler, EnlargedPixelsAreExactOrMixedByCoverage)
 {
     std::mt19937 random(2);
     const Picture picture = randompicture(random);
-    const sdl::Colours colours = vgacolours();
+    const scale::Colours colours = vgacolours();
     for (const Size size : {Size{960, 720}, Size{1000, 600}, Size{640, 800}, Size{1920, 1080}, Size{333, 251}}) {
-        sdl::Scaler scaler(size.width, size.height);
+        scale::Scaler scaler(size.width, size.height);
         Output output(size.width, size.height);
         scaler.draw(picture.data(), nullptr, colours, black, output.target());
-        const sdl::Rect area = scaler.area();
+        const scale::Rect area = scaler.area();
         int mixed = 0;
         for (int y = 0; y < area.height; ++y) {
             const Cover row = cover(y, sh, area.height);
@@ -175,7 +175,7 @@ TEST(Scaler, AtThreeTimesWidthColumnsAreExactCopiesInThrees)
 {
     std::mt19937 random(3);
     const Picture picture = randompicture(random);
-    sdl::Scaler scaler(960, 720);
+    scale::Scaler scaler(960, 720);
     Output output(960, 720);
     scaler.draw(picture.data(), nullptr, vgacolours(), black, output.target());
     for (int y = 0; y < 720; ++y) {
@@ -189,11 +189,11 @@ TEST(Scaler, AtThreeTimesWidthColumnsAreExactCopiesInThrees)
 // say where it wrote: the window shows only those rectangles anew.
 TEST(Scaler, DrawingTheChangesMatchesAFullRedraw)
 {
-    const sdl::Colours colours = vgacolours();
+    const scale::Colours colours = vgacolours();
     for (const Size size : {Size{960, 720}, Size{1000, 600}, Size{640, 800}, Size{1920, 1080}, Size{333, 251},
                             Size{100, 75}, Size{3, 2}}) {
         std::mt19937 random(4);
-        sdl::Scaler scaler(size.width, size.height);
+        scale::Scaler scaler(size.width, size.height);
         Picture picture = randompicture(random);
         Output incremental(size.width, size.height);
         scaler.draw(picture.data(), nullptr, colours, black, incremental.target());
@@ -214,7 +214,7 @@ TEST(Scaler, DrawingTheChangesMatchesAFullRedraw)
             }
 
             const std::vector<std::uint32_t> before = incremental.pixels;
-            const std::vector<sdl::Rect> touched =
+            const std::vector<scale::Rect> touched =
                 scaler.draw(next.data(), picture.data(), colours, black, incremental.target());
             Output full(size.width, size.height);
             scaler.draw(next.data(), nullptr, colours, black, full.target());
@@ -223,13 +223,13 @@ TEST(Scaler, DrawingTheChangesMatchesAFullRedraw)
                 for (int x = 0; x < size.width; ++x) {
                     if (incremental.at(x, y) != before[static_cast<std::size_t>(y) * size.width + x]) {
                         ASSERT_TRUE(std::any_of(touched.begin(), touched.end(),
-                                                [&](const sdl::Rect& rect) { return inside(rect, x, y); }))
+                                                [&](const scale::Rect& rect) { return inside(rect, x, y); }))
                             << size.width << " x " << size.height << ", change " << change << " at " << x << ", " << y;
                     }
                 }
             }
-            for (const sdl::Rect& rect : touched) {
-                const sdl::Rect area = scaler.area();
+            for (const scale::Rect& rect : touched) {
+                const scale::Rect area = scaler.area();
                 EXPECT_TRUE(inside(area, rect.x, rect.y) &&
                             inside(area, rect.x + rect.width - 1, rect.y + rect.height - 1))
                     << "the bars stay as they are";
@@ -239,12 +239,50 @@ TEST(Scaler, DrawingTheChangesMatchesAFullRedraw)
     }
 }
 
+// Any rectangle of the window drawn on its own, into a buffer of just its size (as the window goes
+// to the display a band of rows at a time), holds what a whole redraw puts there: bars, edges and
+// blended rows alike.
+TEST(Scaler, AnyPartDrawnOnItsOwnMatchesTheWholeRedraw)
+{
+    std::mt19937 random(6);
+    const scale::Colours colours = vgacolours();
+    const Picture picture = randompicture(random);
+    for (const Size size : {Size{960, 720}, Size{1000, 600}, Size{640, 800}, Size{333, 251}}) {
+        scale::Scaler scaler(size.width, size.height);
+        Output whole(size.width, size.height);
+        scaler.draw(picture.data(), nullptr, colours, black, whole.target());
+        const scale::Rect area = scaler.area();
+        const scale::Rect parts[] = {
+            {0, 0, size.width, 1},          // a row across bars and picture
+            {0, 0, 1, size.height},         // the first column
+            {area.x - 1, area.y - 1, 3, 3}, // the picture's top-left corner
+            {area.x + area.width - 2, area.y + 5, 2 + (size.width - area.x - area.width), 7}, // right edge and bar
+            {area.x + 17, area.y + 11, 40, 29},                                               // inside
+            {0, size.height - 34, size.width, 34}, // a band of rows at the bottom
+        };
+        for (const scale::Rect& part : parts) {
+            if (part.width <= 0 || part.height <= 0 || part.x < 0 || part.y < 0) {
+                continue;
+            }
+            Output own(part.width, part.height);
+            scaler.render(part, picture.data(), colours, black, own.target());
+            for (int y = 0; y < part.height; ++y) {
+                for (int x = 0; x < part.width; ++x) {
+                    ASSERT_EQ(own.at(x, y), whole.at(part.x + x, part.y + y))
+                        << size.width << " x " << size.height << ", part at " << part.x << ", " << part.y << ": " << x
+                        << ", " << y;
+                }
+            }
+        }
+    }
+}
+
 TEST(Scaler, ChangesTouchOnlyTheirNeighbourhood)
 {
     std::mt19937 random(5);
-    const sdl::Colours colours = vgacolours();
+    const scale::Colours colours = vgacolours();
     const Picture picture = randompicture(random);
-    sdl::Scaler scaler(960, 720);
+    scale::Scaler scaler(960, 720);
     Output output(960, 720);
     scaler.draw(picture.data(), nullptr, colours, black, output.target());
 
@@ -257,7 +295,7 @@ TEST(Scaler, ChangesTouchOnlyTheirNeighbourhood)
     for (const Case c : {Case{0, 0}, Case{319, 199}, Case{160, 100}, Case{17, 4}, Case{5, 123}}) {
         Picture next = picture;
         next[c.y * sw + c.x] ^= 0x5A;
-        const std::vector<sdl::Rect> touched =
+        const std::vector<scale::Rect> touched =
             scaler.draw(next.data(), picture.data(), colours, black, output.target());
         ASSERT_EQ(touched.size(), 1u) << c.x << ", " << c.y;
         // Three columns a pixel; 3.6 rows, plus the mixed row on either side.
@@ -273,9 +311,9 @@ TEST(Scaler, ChangesTouchOnlyTheirNeighbourhood)
     Picture next = picture;
     next[3 * sw + 2] ^= 0x5A;
     next[196 * sw + 317] ^= 0x5A;
-    const std::vector<sdl::Rect> touched = scaler.draw(next.data(), picture.data(), colours, black, output.target());
+    const std::vector<scale::Rect> touched = scaler.draw(next.data(), picture.data(), colours, black, output.target());
     ASSERT_EQ(touched.size(), 2u);
-    for (const sdl::Rect& rect : touched) {
+    for (const scale::Rect& rect : touched) {
         EXPECT_LE(rect.width * rect.height, 3 * 6);
     }
 }

@@ -19,14 +19,20 @@ TEST(Script, ReadsEveryCommandWithItsLine)
                                                 "shot out/menu.png\n"
                                                 "dump d.raw\r\n"
                                                 "state s.json\n"
-                                                "wait 0");
+                                                "wait 0\n"
+                                                "\n\n\n"
+                                                "wait 1000000000000\n"
+                                                "state s.json\n"
+                                                "state s.json\n"
+                                                "shot out/menu.png\n");
     ASSERT_TRUE(script.errors.empty());
-    ASSERT_EQ(script.commands.size(), 7u);
+    ASSERT_EQ(script.commands.size(), 11u);
 
-    const std::vector<Command::Kind> kinds = {Command::Kind::keys, Command::Kind::wait, Command::Kind::keys,
-                                              Command::Kind::shot, Command::Kind::dump, Command::Kind::state,
-                                              Command::Kind::wait};
-    const std::vector<int> lines = {3, 4, 5, 6, 7, 8, 9};
+    const std::vector<Command::Kind> kinds = {Command::Kind::keys,  Command::Kind::wait, Command::Kind::keys,
+                                              Command::Kind::shot,  Command::Kind::dump, Command::Kind::state,
+                                              Command::Kind::wait,  Command::Kind::wait, Command::Kind::state,
+                                              Command::Kind::state, Command::Kind::shot};
+    const std::vector<int> lines = {3, 4, 5, 6, 7, 8, 9, 13, 14, 15, 16};
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         EXPECT_EQ(script.commands[i].kind, kinds[i]) << "command " << i;
         EXPECT_EQ(script.commands[i].line, lines[i]) << "command " << i;
@@ -39,6 +45,10 @@ TEST(Script, ReadsEveryCommandWithItsLine)
     EXPECT_EQ(script.commands[4].file, "d.raw");
     EXPECT_EQ(script.commands[5].file, "s.json");
     EXPECT_EQ(script.commands[6].milliseconds, 0u);
+    EXPECT_EQ(script.commands[7].milliseconds, 1'000'000'000'000u) << "the longest wait";
+    EXPECT_EQ(script.commands[8].file, "s.json");
+    EXPECT_EQ(script.commands[9].file, "s.json");
+    EXPECT_EQ(script.commands[10].file, "out/menu.png");
 }
 
 TEST(Script, TypeKeepsTheRestOfItsLineWhole)

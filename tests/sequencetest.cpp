@@ -123,9 +123,10 @@ TEST_F(Sequence, PlayerBehindAdaptsTheRecordedPieceToItsSet)
         {"extended behind simplified, a shared shape", 1, 2, 4, 0, 4},
         {"simplified behind extended", 2, 1, 7, 0, 10},
         {"simplified behind extended, the 3 x 3 block", 2, 1, 9, 0, 12},
-        // A piece the player drew in advance itself before a shop changed the sets stays its own.
+        // A piece the player drew in advance itself before a shop changed the sets: moved on by
+        // three as any other, but past the last shape the simplified set's own stays.
         {"simplified behind extended, its own single cell", 2, 1, 12, 0, 12},
-        {"extended behind simplified, its own plus", 1, 2, 7, 0, 7},
+        {"extended behind simplified, its own plus", 1, 2, 7, 0, 4},
         {"normal behind extended", 0, 1, 9, 5, -1},
         {"normal behind simplified", 0, 2, 10, 5, -1},
         {"normal behind extended, a normal shape", 0, 1, 3, 5, 3},
@@ -156,6 +157,45 @@ TEST_F(Sequence, PlayerBehindAdaptsTheRecordedPieceToItsSet)
         EXPECT_EQ(play.tshape[1], 4);
         EXPECT_EQ(play.tshape[0], 8) << "the other player's place stays";
         EXPECT_EQ(pc::rand(), c.wanted < 0 ? after : before) << "drawn only when the piece is replaced";
+    }
+}
+
+// Every recorded shape for a player behind, of every set behind every other, against the rules as
+// they are written: (1) a normal player behind another set's player gets a fresh normal shape for
+// one of the extra shapes; (2) a player with extra shapes behind a normal one draws, and keeps
+// the draw when it is an extra shape, else takes the recorded one; (3) between the two sets with
+// extra shapes, an extra shape moves three down for the extended set and three up for the
+// simplified one, except where that would leave the shapes, when it stays; (4) else it is kept.
+TEST_F(Sequence, EveryRecordedShapeOfEverySetPairFollowsTheRules)
+{
+    for (int own = 0; own < 3; ++own) {
+        for (int other = 0; other < 3; ++other) {
+            for (int recorded = 0; recorded <= 12; ++recorded) {
+                SCOPED_TRACE("set " + std::to_string(own) + " behind set " + std::to_string(other) + ", shape " +
+                             std::to_string(recorded));
+                clearplay();
+                setup[1].idshape = 1;
+                player[1].set = static_cast<std::int8_t>(own);
+                player[0].set = static_cast<std::int8_t>(other);
+                play.tshape[0] = 8;
+                play.tshape[1] = 3;
+                play.shapehis[4] = static_cast<std::int8_t>(recorded);
+                const std::uint16_t seed = static_cast<std::uint16_t>(own * 100 + other * 20 + recorded);
+                pc::srand(seed);
+                const int draw = selectpiece(own);
+                int wanted = recorded;
+                if (own == 0 && other != 0 && recorded > 6) {
+                    wanted = draw;
+                } else if (own != 0 && other == 0) {
+                    wanted = draw <= 6 ? recorded : draw;
+                } else if (own != 0 && other != 0 && own != other && recorded > 6) {
+                    wanted = own == 1 ? recorded - 3 : recorded + 3 <= 12 ? recorded + 3 : recorded;
+                }
+                pc::srand(seed);
+                nextpiece(1);
+                EXPECT_EQ(play.nextpc[1], wanted);
+            }
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "game/settings.h"
 #include "game/tumblix.h"
+#include "tests/disklimit.h"
 #include "tests/fixture.h"
 
 namespace {
@@ -73,12 +74,13 @@ TEST_F(Settings, UnreadableSettingsGiveTheDefaults)
 
 TEST_F(Settings, FailedCreationLeavesNoShortFile)
 {
-    // The temporary file the defaults are written to lands on a full disk.
-    std::filesystem::create_symlink("/dev/full", "TUMBLIX.SET.new");
-    loadsetup();
+    {
+        const DiskLimit full(10); // the defaults' 34 bytes do not fit
+        loadsetup();
+    }
     EXPECT_EQ(memory(), defaultfile) << "the game plays with the defaults all the same";
     EXPECT_FALSE(exists("TUMBLIX.SET")) << "a later run tries again instead of reading a short file";
-    EXPECT_FALSE(std::filesystem::is_symlink("TUMBLIX.SET.new"));
+    EXPECT_TRUE(std::filesystem::is_empty(".")) << "and nothing is left of the attempt";
     loadsetup();
     EXPECT_EQ(readfile("TUMBLIX.SET"), defaultfile);
 }

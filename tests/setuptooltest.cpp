@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -80,9 +82,10 @@ std::vector<std::string> split(const std::string& words)
     return list;
 }
 
+// The tool on the files in `folder`.
 Finished setuptool(const fs::path& folder, const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> words = {TUMBLIX_SETUP};
+    std::vector<std::string> words = {TUMBLIX_SETUP, "--here"};
     words.insert(words.end(), arguments.begin(), arguments.end());
     return runprogram(words, folder);
 }
@@ -134,7 +137,11 @@ TEST_F(SetupTool, EachCommandChangesItsBytesAndNothingElse)
         {"key 1 left a", 7, {'A', 0}, "player 1 left: A\n"},
         {"key 1 right Z", 9, {'Z', 0}, "player 1 right: Z\n"},
         {"key 1 drop Space", 15, {' ', 0}, "player 1 drop: Space\n"},
+        {"key 1 drop space", 15, {' ', 0}, "player 1 drop: Space\n"},
         {"key 1 turn F5", 11, {0, 0x3F}, "player 1 turn: F5\n"},
+        {"key 1 turn f5", 11, {0, 0x3F}, "player 1 turn: F5\n"},
+        {"key 1 turn up", 11, {0, 0x48}, "player 1 turn: Up\n"},
+        {"key 1 lower PGDN", 13, {0, 0x51}, "player 1 lower: PgDn\n"},
         {"key 1 lower F12", 13, {0, 0x86}, "player 1 lower: F12\n"},
         {"key 2 left Left", 24, {0, 0x4B}, "player 2 left: Left\n"},
         {"key 2 turn 7", 28, {'7', 0}, "player 2 turn: 7\n"},
@@ -187,6 +194,8 @@ TEST_F(SetupTool, MistakesExitTwoWithOneLineAndLeaveTheFileAlone)
     const Case cases[] = {
         {"frobnicate", "unknown command 'frobnicate'"},
         {"--frobnicate", "unknown option --frobnicate"},
+        {"--folder", "--folder needs a folder"},
+        {"--folder elsewhere", "--here and --folder both say where the game's files are"},
         {"-x", "unknown option -x"},
         {"key", "key needs PLAYER ACTION KEY"},
         {"key 1 left", "key needs PLAYER ACTION KEY"},
@@ -197,7 +206,8 @@ TEST_F(SetupTool, MistakesExitTwoWithOneLineAndLeaveTheFileAlone)
         {"key one left a", "no player 'one'"},
         {"key 1 jump a", "no action 'jump'"},
         {"key 1 Left a", "no action 'Left'"},
-        {"key 1 left enter", "no key 'enter'"},
+        {"key 1 left entr", "no key 'entr'"},
+        {"key 1 left f0", "no key 'f0'"},
         {"key 1 left F13", "no key 'F13'"},
         {"key 1 left ab", "no key 'ab'"},
         {"set 3p level 1", "no game '3p'"},
@@ -212,6 +222,15 @@ TEST_F(SetupTool, MistakesExitTwoWithOneLineAndLeaveTheFileAlone)
         {"set 1p lower yes", "lower takes on or off, not 'yes'"},
         {"set 1p same-pieces on", "same-pieces is an option of the two-player games only"},
         {"set 1p shop off", "shop is an option of the two-player games only"},
+        // What was typed is shown, but never as something that works the terminal.
+        {"key 1 left \x1b[2J", "no key '\\x1b[2J'"},
+        {"key 1 \x07\x7f left", "no action '\\x07\\x7f'"},
+        {"set 1p level \x1b]0;t\x07", "level takes a level from 1 to 10, not '\\x1b]0;t\\x07'"},
+        {"set 1p\r level 1", "no game '1p\\x0d'"},
+        {"set 1p \xc2\x9b" "2J on", "no option '\\xc2\\x9b" "2J'"},
+        {"fro\tb", "unknown command 'fro\\x09b'"},
+        {"-\x1b", "unknown option -\\x1b"},
+        {"key 1 left a\\b", "no key 'a\\\\b'"},
     };
     Bytes changed = defaults;
     changed[0] = 5;
@@ -226,8 +245,65 @@ TEST_F(SetupTool, MistakesExitTwoWithOneLineAndLeaveTheFileAlone)
         const auto lines = std::count(done.errors.begin(), done.errors.end(), '\n');
         // A wrong command or count adds the usage line.
         EXPECT_LE(lines, 2) << c.words << ": " << done.errors;
+        EXPECT_TRUE(std::all_of(done.errors.begin(), done.errors.end(),
+                                [](char b) { return b == '\n' || (b >= 0x20 && b < 0x7F); }))
+            << c.words << ": " << done.errors;
         EXPECT_EQ(readbytes(file()), changed) << c.words;
+        // Found before the file is touched: none is made for a command that cannot be done.
+        fs::remove(file());
+        EXPECT_EQ(run(c.words).status, 2) << c.words;
+        EXPECT_TRUE(entries().empty()) << c.words;
     }
+}
+
+// Changes made at the same moment are made one after the other, each on what the one before left:
+// every one of them is kept.
+TEST_F(SetupTool, ChangesMadeAtOnceAreAllKept)
+{
+    const char* const changes[] = {"set 1p level 5", "set 2p speed slow", "key 1 left a", "set 2p shop off"};
+    Bytes expected = defaults;
+    expected[0] = 4;
+    expected[17 + 4] = 6;
+    expected[7] = 'A';
+    expected[8] = 0;
+    expected[17 + 6] = 0;
+    for (int trial = 0; trial < 25; ++trial) {
+        writebytes(file(), defaults);
+        std::vector<pid_t> runs;
+        for (const char* words : changes) {
+            std::vector<std::string> arguments = split(words);
+            arguments.insert(arguments.begin(), {TUMBLIX_SETUP, "--here"});
+            runs.push_back(spawn(arguments, {}, folder, folder / ("errors" + std::to_string(runs.size())), 30));
+        }
+        for (const pid_t child : runs) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "trial " << trial;
+        }
+        ASSERT_EQ(readbytes(file()), expected) << "trial " << trial;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            fs::remove(folder / ("errors" + std::to_string(i)));
+        }
+    }
+}
+
+// A run killed while it wrote leaves its new file beside the settings; the next run clears it,
+// and only what can be such a file.
+TEST_F(SetupTool, WhatAKilledRunLeftIsCleared)
+{
+    writebytes(file(), defaults);
+    for (const char* name : {".TUMBLIX.SET.Ab12Cd", ".TUMBLIX.SET.zzzzzz"}) {
+        writebytes(folder / name, {1, 2, 3});
+    }
+    for (const char* name : {".TUMBLIX.SET.mine", "TUMBLIX.SET.Ab12Cd", ".TUMBLIX.HI.Ab12Cd"}) {
+        writebytes(folder / name, {4, 5, 6});
+    }
+    fs::create_directory(folder / ".TUMBLIX.SET.folder");
+    const Finished shown = run("");
+    EXPECT_EQ(shown.status, 0) << shown.errors;
+    EXPECT_EQ(entries(), (std::vector<std::string>{".TUMBLIX.HI.Ab12Cd", ".TUMBLIX.SET.folder", ".TUMBLIX.SET.mine",
+                                                   "TUMBLIX.SET", "TUMBLIX.SET.Ab12Cd"}));
+    EXPECT_EQ(readbytes(file()), defaults);
 }
 
 TEST_F(SetupTool, ShortFileIsReadAsTheGameReadsItAndWrittenWhole)
@@ -341,10 +417,11 @@ TEST_F(SetupTool, HelpAndVersion)
 {
     const Finished help = run("--help");
     EXPECT_EQ(help.status, 0);
-    for (const char* part : {"key PLAYER ACTION KEY", "set GAME OPTION VALUE", "TUMBLIX.SET", "working directory",
+    for (const char* part : {"key PLAYER ACTION KEY", "set GAME OPTION VALUE", "TUMBLIX.SET", "--here", "--folder DIR",
                              ".local/share/tumblix", "same-pieces", "F1 to F12"}) {
         EXPECT_NE(help.output.find(part), std::string::npos) << part;
     }
+    EXPECT_EQ(run("-h").output, help.output);
     const Finished version = run("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.output.rfind("tumblix-setup ", 0), 0u) << version.output;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -80,13 +81,14 @@ Finished runprogram(std::vector<std::string> words, const std::filesystem::path&
     const pid_t child =
         spawn(std::move(words), std::move(environment), folder, streams / "errors", seconds, streams / "output");
     int raw = 0;
-    while (waitpid(child, &raw, 0) < 0) {
+    rusage usage{};
+    while (wait4(child, &raw, 0, &usage) < 0) {
         if (errno != EINTR) {
             throw std::runtime_error("cannot wait for a program");
         }
     }
     Finished finished{WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), readall(streams / "output"),
-                      readall(streams / "errors")};
+                      readall(streams / "errors"), usage.ru_maxrss};
     std::filesystem::remove_all(streams);
     return finished;
 }

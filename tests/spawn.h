@@ -24,6 +24,7 @@ struct Finished {
     int status;         // the exit status, or 128 + the signal that ended it
     std::string output; // what it wrote on stdout
     std::string errors; // and on stderr
+    long peakkilobytes; // the most memory it held at once
 };
 
 // Runs words[0] in `folder` to its end, with the environment `environment` (empty: ours).

@@ -1,12 +1,14 @@
-# The window's scaler needs no SDL, so it is tested wherever the tree builds.
-tumblix_test(scalertest SOURCES scalertest.cpp ${CMAKE_SOURCE_DIR}/hosts/window/scaler.cpp LIBRARIES pc)
+# The pause the window and the browser share.
+tumblix_test(pausetest SOURCES pausetest.cpp LIBRARIES pause)
+
+# The scaler needs no SDL, so it is tested wherever the tree builds.
+tumblix_test(scalertest SOURCES scalertest.cpp LIBRARIES scaler)
 
 # The window program for real under an X server (xvfb-run in CI): keys through XTest, the picture
 # read back with Xlib. Its cases share one display and its keyboard focus, so they never run at once.
 if(TUMBLIX_WINDOW)
   # The window and the browser give the game the same codes for the same keys.
-  tumblix_test(hostkeystest SOURCES hostkeystest.cpp ${CMAKE_SOURCE_DIR}/hosts/window/keys.cpp
-               ${CMAKE_SOURCE_DIR}/hosts/web/keys.cpp LIBRARIES pc PkgConfig::SDL2)
+  tumblix_test(hostkeystest SOURCES hostkeystest.cpp ${CMAKE_SOURCE_DIR}/hosts/web/keys.cpp LIBRARIES windowhost)
 
   find_package(X11 REQUIRED)
   # The window program driven from outside, for its test, the recorder of the kept games, the
@@ -28,7 +30,8 @@ if(TUMBLIX_WINDOW)
   # The window program with virtual gamepads the tests control.
   add_executable(padwindow padwindow.cpp)
   target_include_directories(padwindow PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(padwindow PRIVATE windowhost)
+  # It makes SDL's virtual pads itself, so it links SDL, which the window then finds loaded.
+  target_link_libraries(padwindow PRIVATE windowhost PkgConfig::SDL2)
   target_compile_definitions(window_test PRIVATE TUMBLIX_PAD_WINDOW="$<TARGET_FILE:padwindow>")
   add_dependencies(window_test padwindow)
   gtest_discover_tests(window_test DISCOVERY_TIMEOUT 30 PROPERTIES RESOURCE_LOCK xdisplay)

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -23,14 +24,17 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "hosts/replayfile.h"
 #include "tests/autoplay.h"
+#include "tests/disklimit.h"
+#include "tests/replayrecords.h"
 #include "tests/spawn.h"
 #include "tests/windowclient.h"
 
@@ -43,8 +47,9 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto windowappears = 10s;
-constexpr auto pictureshows = 5s;
-constexpr auto programends = 5s;
+// Generous: a loaded machine running the sanitized build and many tests at once is slow to draw.
+constexpr auto pictureshows = 10s;
+constexpr auto programends = 10s;
 constexpr auto keygap = 30ms;
 // A run that hangs is ended by the alarm it takes along, so a broken program fails a test only.
 constexpr unsigned longestrun = 60;
@@ -75,7 +80,8 @@ bool hasdisplay()
     return display != nullptr && *display != '\0';
 }
 
-// tumblix in a fresh working directory of its own; killed if a test leaves it running.
+// tumblix in a fresh working directory of its own, where it keeps its files unless the arguments
+// say otherwise; killed if a test leaves it running. Its home folder is one of its own too.
 class Program {
 public:
     // `prepare` is given the working directory before the program starts in it. `variables` change
@@ -96,7 +102,8 @@ public:
         for (char** variable = environ; *variable != nullptr; ++variable) {
             const std::string text = *variable;
             const bool namesadisplay = text.rfind("DISPLAY=", 0) == 0 || text.rfind("WAYLAND_DISPLAY=", 0) == 0;
-            const bool leakoptions = text.rfind("LSAN_OPTIONS=", 0) == 0;
+            const bool leakoptions = text.rfind("LSAN_OPTIONS=", 0) == 0 || text.rfind("HOME=", 0) == 0 ||
+                                     text.rfind("XDG_DATA_HOME=", 0) == 0;
             const bool changed = std::any_of(variables.begin(), variables.end(), [&](const std::string& variable) {
                 const std::string name = variable.substr(0, variable.find('='));
                 return text.rfind(name + "=", 0) == 0;
@@ -113,7 +120,14 @@ public:
         // In the sanitizer build: D-Bus and the GL driver that SDL loads keep allocations to the
         // end, and a leak report about them would replace the exit status under test.
         environment.push_back("LSAN_OPTIONS=detect_leaks=0");
+        environment.push_back("HOME=" + (root / "home").string());
         std::vector<std::string> words = {programpath};
+        const bool where = std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
+            return argument == "--here" || argument == "--folder" || argument == "--desktop";
+        });
+        if (programpath == TUMBLIX_WINDOW_PROGRAM && !where) {
+            words.push_back("--here");
+        }
         words.insert(words.end(), arguments.begin(), arguments.end());
         child = spawn(words, environment, work, root / "stderr", longestrun);
     }
@@ -295,7 +309,8 @@ std::pair<int, int> whiteextent(const Capture& shot, bool alongrow, int line)
     return {first, last};
 }
 
-class WindowTest : public ::testing::Test {
+// Each case runs on both ways of drawing the window: X11 itself and SDL.
+class WindowTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
     {
@@ -316,7 +331,17 @@ protected:
         }
     }
 
-    virtual void launch(const std::vector<std::string>& arguments) { program.emplace(true, arguments); }
+    // The arguments with the presenter of the case.
+    std::vector<std::string> withvideo(std::vector<std::string> arguments) const
+    {
+        arguments.insert(arguments.end(), {"--video", GetParam()});
+        return arguments;
+    }
+
+    virtual void launch(const std::vector<std::string>& arguments)
+    {
+        program.emplace(true, withvideo(arguments), prepare);
+    }
 
     // A fresh program, its window found and given the keyboard, the main menu on show.
     // A fresh program; unless `menu` is false, the main menu on show before this returns.
@@ -377,6 +402,8 @@ protected:
     Display* display = nullptr;
     Window window = None;
     std::optional<Program> program;
+    // Given the working directory before each start.
+    std::function<void(const fs::path&)> prepare;
     Capture last;
 };
 
@@ -419,7 +446,7 @@ int leftmost(const std::set<std::pair<int, int>>& cells)
     return column;
 }
 
-TEST_F(WindowTest, CursorKeysMoveTheMenuHighlight)
+TEST_P(WindowTest, CursorKeysMoveTheMenuHighlight)
 {
     struct Step {
         const char* name;
@@ -438,7 +465,7 @@ TEST_F(WindowTest, CursorKeysMoveTheMenuHighlight)
     }
 }
 
-TEST_F(WindowTest, PictureIsFourByThreeWithSharpPixels)
+TEST_P(WindowTest, PictureIsFourByThreeWithSharpPixels)
 {
     ASSERT_EQ(last.width, 960);
     ASSERT_EQ(last.height, 720);
@@ -458,7 +485,7 @@ TEST_F(WindowTest, PictureIsFourByThreeWithSharpPixels)
     EXPECT_TRUE(near(last.at(boxleft * 3 - 1, row), black));
 }
 
-TEST_F(WindowTest, ResizedWindowIsLetterboxedInBlack)
+TEST_P(WindowTest, ResizedWindowIsLetterboxedInBlack)
 {
     struct Size {
         int width, height;
@@ -490,7 +517,7 @@ TEST_F(WindowTest, ResizedWindowIsLetterboxedInBlack)
     }
 }
 
-TEST_F(WindowTest, AltEnterIsNotPassedToTheGame)
+TEST_P(WindowTest, AltEnterIsNotPassedToTheGame)
 {
     // Without a window manager under Xvfb full screen never takes effect, so this is about the
     // keys: had the game seen Enter it would be in a one-player game now, deaf to the exit below.
@@ -503,7 +530,7 @@ TEST_F(WindowTest, AltEnterIsNotPassedToTheGame)
     EXPECT_EQ(program->wait(programends), std::optional<int>(0)) << program->errors();
 }
 
-TEST_F(WindowTest, PrintScreenSavesThePictureAndIsNotPassedToTheGame)
+TEST_P(WindowTest, PrintScreenSavesThePictureAndIsNotPassedToTheGame)
 {
     press(XK_Print);
     press(XK_Print);
@@ -533,17 +560,20 @@ TEST_F(WindowTest, PrintScreenSavesThePictureAndIsNotPassedToTheGame)
     }
 }
 
-TEST_F(WindowTest, ExitRunsTheTransitionVisiblyAndEndsWithStatusZero)
+TEST_P(WindowTest, ExitRunsTheTransitionVisiblyAndEndsWithStatusZero)
 {
     for (int i = 0; i < exititem; ++i) {
         press(XK_Down);
     }
     ASSERT_TRUE(waitfor([](const Capture& shot) { return showsmenu(shot, exititem); }));
     press(XK_Return);
+    const auto chosen = Clock::now();
 
-    // The transition draws without pauses of its own; paced by the window, a person sees it happen.
+    // The transition draws without pauses of its own; paced by the window, a person sees it happen:
+    // it takes a good part of a second and passes through pictures of its own. A loaded machine
+    // only makes it longer, but may catch fewer of its pictures.
     std::set<std::vector<int>> inbetween;
-    const auto deadline = Clock::now() + programends;
+    const auto deadline = chosen + programends;
     while (Clock::now() < deadline) {
         const auto shot = capture(display, window);
         if (!shot) {
@@ -563,12 +593,13 @@ TEST_F(WindowTest, ExitRunsTheTransitionVisiblyAndEndsWithStatusZero)
             break;
         }
     }
-    EXPECT_GE(inbetween.size(), 4u) << "the transition went by too fast to be seen";
+    EXPECT_GE(Clock::now() - chosen, 250ms) << "the transition went by too fast to be seen";
+    EXPECT_GE(inbetween.size(), 2u) << "the transition showed no picture between the menu and the end";
     EXPECT_EQ(program->wait(programends), std::optional<int>(0)) << program->errors();
     EXPECT_EQ(findwindow(display, program->pid()), None);
 }
 
-TEST_F(WindowTest, ClosingTheWindowOrAQuitSignalEndsWithStatusZero)
+TEST_P(WindowTest, ClosingTheWindowOrAQuitSignalEndsWithStatusZero)
 {
     struct Quit {
         const char* name;
@@ -590,7 +621,132 @@ TEST_F(WindowTest, ClosingTheWindowOrAQuitSignalEndsWithStatusZero)
     }
 }
 
-TEST_F(WindowTest, WindowCarriesTheGamesIcon)
+// A close that comes in while the program waits for the display's answer to a present is read
+// with that answer; the program must not then sleep on a connection with nothing more to say.
+// The test holds the X server so that the close comes in just then: the key redraws the menu, the
+// present's answer waits for the server, and the close is sent before the server is let go.
+TEST_P(WindowTest, ACloseReadWithAPresentsAnswerEndsTheGame)
+{
+    struct Held {
+        Display* display;
+        ~Held()
+        {
+            XUngrabServer(display);
+            XSync(display, False);
+        }
+    };
+    // A first key from the test's keyboard makes the program read that keyboard's map; the second
+    // is then only a key.
+    press(XK_Down);
+    ASSERT_TRUE(waitfor([](const Capture& shot) { return showsmenu(shot, 1); }));
+    {
+        XGrabServer(display);
+        const Held held{display};
+        typekey(display, XK_Up);
+        std::this_thread::sleep_for(300ms);
+        closewindow(display, window);
+    }
+    EXPECT_EQ(program->wait(programends), std::optional<int>(0)) << program->errors();
+}
+
+// A close asked for at any moment ends the game at once: in the menu, in play, in the banner, in
+// the name entry and in the table, with every processor kept busy beside it. A close the window
+// host let slip would wait for whatever next woke it (a key, a second close). TUMBLIX_CLOSE_ROUNDS
+// sets how many closes are tried (one at each moment by default), TUMBLIX_CLOSE_SEED their
+// randomness; a failure names the seed.
+TEST_P(WindowTest, AWindowClosedAtAnyMomentEndsTheGameAtOnce)
+{
+    const char* roundsvariable = std::getenv("TUMBLIX_CLOSE_ROUNDS");
+    const char* seedvariable = std::getenv("TUMBLIX_CLOSE_SEED");
+    const int rounds = roundsvariable != nullptr ? std::atoi(roundsvariable) : 5;
+    const unsigned seed = seedvariable != nullptr ? static_cast<unsigned>(std::strtoul(seedvariable, nullptr, 0))
+                                                  : static_cast<unsigned>(std::random_device{}());
+    std::mt19937 random(seed);
+    const auto upto = [&](int milliseconds) {
+        return std::chrono::milliseconds(std::uniform_int_distribution<int>(0, milliseconds)(random));
+    };
+
+    // Busy threads, one for each processor, while the closes are tried.
+    std::atomic<bool> busy{true};
+    std::vector<std::thread> load;
+    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i) {
+        load.emplace_back([&busy] {
+            volatile unsigned long spin = 0;
+            while (busy.load(std::memory_order_relaxed)) {
+                spin = spin + 1;
+            }
+        });
+    }
+    struct Stop {
+        std::atomic<bool>& busy;
+        std::vector<std::thread>& load;
+        ~Stop()
+        {
+            busy = false;
+            for (std::thread& thread : load) {
+                thread.join();
+            }
+        }
+    } stop{busy, load};
+
+    // The tenth level, where pieces fall fast enough to end a game by themselves.
+    prepare = [](const fs::path& work) {
+        std::ofstream(work / "TUMBLIX.SET", std::ios::binary)
+            << std::string("\x09\x01\x01\x00\x04\x00\x00\x4B\x00\x4D\x00\x48\x00\x50\x0D\x00\x00"
+                           "\x00\x00\x00\x00\x04\x01\x01\x41\x00\x44\x00\x53\x00\x58\x00\x09\x00",
+                           34);
+    };
+    start();
+    const char* moments[] = {"menu", "play", "banner", "name entry", "table"};
+    const auto over = [](const Capture& shot) { return framed(shot, onewellsides) && wellcells(shot).empty(); };
+    for (int round = 0; round < rounds; ++round) {
+        const int moment = round % 5;
+        if (round > 0) {
+            start();
+        }
+        if (moment > 0) {
+            press(XK_Return);
+            ASSERT_TRUE(waitfor([](const Capture& shot) {
+                return framed(shot, onewellsides) && wellcells(shot).size() == 4;
+            })) << "round "
+                << round << ": the first piece";
+        }
+        if (moment == 1) {
+            for (auto until = Clock::now() + upto(3000); Clock::now() < until;) {
+                press(std::uniform_int_distribution<int>(0, 1)(random) == 0 ? XK_Left : XK_Return);
+                std::this_thread::sleep_for(upto(300));
+            }
+        } else if (moment >= 2) {
+            // A few pieces dropped straight down, and the rest falling by themselves, stack up to
+            // the top; a key pressed once the game is over would end the banner unseen.
+            for (int drop = 0; drop < 6; ++drop) {
+                press(XK_Return);
+                std::this_thread::sleep_for(200ms);
+            }
+            // Long enough for a machine far busier than the test makes it.
+            ASSERT_TRUE(waitfor(over, 60s)) << "round " << round << ": the game did not end";
+            if (moment >= 3) {
+                std::this_thread::sleep_for(1200ms);
+                press(XK_space);
+            }
+            if (moment == 4) {
+                for (const KeySym key : {XK_Return, XK_Return, XK_Return}) {
+                    press(key);
+                }
+            }
+        }
+        std::this_thread::sleep_for(upto(moment == 2 ? 2500 : 1500));
+        const auto closed = Clock::now();
+        closewindow(display, window);
+        const std::optional<int> status = program->wait(programends);
+        ASSERT_EQ(status, std::optional<int>(0)) << "round " << round << " (seed " << seed << "), closed in the "
+                                                 << moments[moment] << ": " << program->errors();
+        EXPECT_LT(Clock::now() - closed, 2s)
+            << "round " << round << " (seed " << seed << "), closed in the " << moments[moment];
+    }
+}
+
+TEST_P(WindowTest, WindowCarriesTheGamesIcon)
 {
     const Atom iconatom = XInternAtom(display, "_NET_WM_ICON", False);
     Atom type = None;
@@ -618,8 +774,9 @@ TEST_F(WindowTest, WindowCarriesTheGamesIcon)
     EXPECT_EQ(pixel(2.5 / 80, 0.5), 0xFFFFFFFFu) << "inside a white frame";
 }
 
-// Without a bus named or at its usual place, the D-Bus library looks for one through dbus-launch,
-// which the program spares itself where there is none; where there is one, it is still asked.
+// Without a bus named or at its usual place, the D-Bus library that SDL starts looks for one
+// through dbus-launch, which the program spares itself where there is none; where there is one, it
+// is still asked.
 TEST(WindowSessionBus, ALauncherOnThePathIsStillAskedForTheBus)
 {
     if (!hasdisplay()) {
@@ -632,7 +789,7 @@ TEST(WindowSessionBus, ALauncherOnThePathIsStillAskedForTheBus)
         fs::permissions(work / "bin" / "dbus-launch", fs::perms::owner_all);
     };
     Program program(
-        true, {}, launcher, TUMBLIX_WINDOW_PROGRAM,
+        true, {"--video", "sdl"}, launcher, TUMBLIX_WINDOW_PROGRAM,
         {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "PATH=bin:" + std::string(path ? path : "/usr/bin")});
     const auto asked = program.directory() / "asked";
     const auto deadline = Clock::now() + 10s;
@@ -675,10 +832,81 @@ TEST(WindowReplay, AFileThatIsNoReplayIsRefusedBeforeAnyWindow)
     }
 }
 
+// A replay in the window ends as the recording did, as the headless runner's does: 0 for a whole
+// recording that matched, 3 for one cut short (replayed to the cut), 1 for damage, bytes after its
+// end or a file that cannot be read; each but the first said on one line.
+TEST(WindowReplay, TheExitStatusSaysHowTheRecordingEnded)
+{
+    const fs::path folder = makefolder("tumblix-window-replays");
+    std::ofstream(folder / "script.txt") << "wait 1500\n";
+    const Finished recorded = runprogram({TUMBLIX_HEADLESS_PROGRAM, "--record", "menu.replay", "script.txt"}, folder);
+    ASSERT_EQ(recorded.status, 0) << recorded.errors;
+    const std::string whole = readall(folder / "menu.replay");
+    // The second chunk, after the one the run began with.
+    const std::size_t first = 8 + (static_cast<unsigned char>(whole[16]) | static_cast<unsigned char>(whole[17]) << 8);
+    const std::size_t second = 16 + first;
+    ASSERT_LT(second + 20, whole.size());
+    std::string damaged = whole;
+    damaged[second + 12] ^= 0x40;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int status;
+        std::string said; // what stderr starts with after the file's name
+    };
+    const Case cases[] = {
+        {"whole.replay", whole, 0, ""},
+        {"cut.replay", whole.substr(0, whole.size() - 10), 3, "the recording stops at "},
+        {"damaged.replay", damaged, 1, "damaged at byte " + std::to_string(second) + "; "},
+        {"trailing.replay", whole + "xx", 1, "bytes after its end, from byte " + std::to_string(whole.size()) + "; "},
+        {"/proc/self/mem", "", 1, "cannot be read: Input/output error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path path = c.name;
+        if (path.is_relative()) {
+            path = folder / c.name;
+            std::ofstream(path, std::ios::binary) << c.bytes;
+        }
+        Program program(true, {"--replay", path.string()});
+        EXPECT_EQ(program.wait(10s), std::optional<int>(c.status));
+        const std::string errors = program.errors();
+        if (c.said.empty()) {
+            EXPECT_EQ(errors, "");
+            continue;
+        }
+        EXPECT_EQ(errors.rfind("tumblix: " + path.string() + ": " + c.said, 0), 0u) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+// A recording that cannot be written whole (the disk is full) says so as it stops; the game plays
+// on, and exits 1 when it is left.
+TEST(WindowRecording, ThatCannotBeWrittenWholeFailsTheRunWhenItIsOver)
+{
+    std::optional<Program> program;
+    {
+        const DiskLimit full(300); // the first seconds of the main menu do not fit
+        program.emplace(true, std::vector<std::string>{"--record", "game.replay"});
+    }
+    const auto deadline = Clock::now() + 10s;
+    while (program->errors().empty() && Clock::now() < deadline && !program->wait(50ms)) {
+    }
+    EXPECT_EQ(program->errors(), "tumblix: cannot write the recording " +
+                                     (program->directory() / "game.replay").string() +
+                                     ": File too large; it stops here\n");
+    EXPECT_FALSE(program->wait(0s)) << "the game goes on";
+    kill(program->pid(), SIGTERM);
+    EXPECT_EQ(program->wait(programends), std::optional<int>(1));
+}
+
 TEST(WindowOptions, BadValuesAreRefusedWithStatusTwoBeforeAnyWindow)
 {
-    const std::vector<std::vector<std::string>> refused = {
-        {"--cpu", "3"}, {"--cpu"}, {"--skill", "0"}, {"--cpu", "2", "--skill", "nine"}, {"--colour"}};
+    const std::vector<std::vector<std::string>> refused = {{"--cpu", "3"},   {"--cpu"},
+                                                           {"--skill", "0"}, {"--cpu", "2", "--skill", "nine"},
+                                                           {"--colour"},     {"--video", "vga"}};
     for (const auto& arguments : refused) {
         SCOPED_TRACE(arguments.front());
         Program program(false, arguments);
@@ -692,7 +920,7 @@ TEST(WindowOptions, BadValuesAreRefusedWithStatusTwoBeforeAnyWindow)
 
 } // namespace
 
-TEST_F(WindowTest, OnePlayerGameMovesAndDropsThePieceAsTheKeysSay)
+TEST_P(WindowTest, OnePlayerGameMovesAndDropsThePieceAsTheKeysSay)
 {
     press(XK_Return);
     ASSERT_TRUE(waitfor([](const Capture& shot) { return framed(shot, onewellsides) && !wellcells(shot).empty(); }))
@@ -730,7 +958,7 @@ TEST_F(WindowTest, OnePlayerGameMovesAndDropsThePieceAsTheKeysSay)
 
 // Player 1 on the right with the arrows, player 2 on the left with A and D: each player's keys move
 // that player's piece and leave the other's where it is.
-TEST_F(WindowTest, TwoPlayerGameMovesEachPlayersPieceWithThatPlayersKeys)
+TEST_P(WindowTest, TwoPlayerGameMovesEachPlayersPieceWithThatPlayersKeys)
 {
     press(XK_Down);
     press(XK_Return);
@@ -759,9 +987,87 @@ TEST_F(WindowTest, TwoPlayerGameMovesEachPlayersPieceWithThatPlayersKeys)
     EXPECT_TRUE(waitfor(pieces(5, 3))) << "keys of both players in turn move both";
 }
 
+// Network play in two windows on one display, over loopback: the host's window shows where to join
+// in its title; the guest's own keys (its player 1 keys, the arrows), typed into the guest's window,
+// move player 2 in both windows' pictures, and Escape there leaves the game to the host.
+class NetWindowTest : public WindowTest {
+protected:
+    void launch(const std::vector<std::string>& arguments) override
+    {
+        std::vector<std::string> all = {"--host", "0", "--bind", "127.0.0.1"};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        program.emplace(true, all);
+    }
+};
+
+TEST_F(NetWindowTest, TheGuestsKeysInItsWindowMovePlayerTwoInBothWindows)
+{
+    const std::string title = windowtitle(display, window);
+    const std::string join = "--join ";
+    ASSERT_NE(title.find(join), std::string::npos) << title;
+    std::istringstream words(title.substr(title.find(join) + join.size()));
+    std::string at;
+    std::string code;
+    words >> at >> code;
+    Program guest(true, {"--join", at, code});
+    Window guestwindow = None;
+    for (auto deadline = Clock::now() + windowappears; guestwindow == None && Clock::now() < deadline;) {
+        guestwindow = findwindow(display, guest.pid());
+        if (guestwindow == None || !viewable(display, guestwindow)) {
+            guestwindow = None;
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+    ASSERT_NE(guestwindow, None) << guest.errors();
+    // Side by side: a window under another would be read as the one above it.
+    XMoveResizeWindow(display, window, 0, 0, 640, 480);
+    XMoveResizeWindow(display, guestwindow, 640, 0, 640, 480);
+    XSync(display, False);
+
+    const auto both = [&](int one, int two) {
+        return [&, one, two](const Capture& shot) {
+            return framed(shot, twowellsides) && leftmost(wellcells(shot, rightwell)) == one &&
+                   leftmost(wellcells(shot, leftwell)) == two;
+        };
+    };
+    const auto guestshows = [&](const std::function<bool(const Capture&)>& wanted) {
+        for (auto deadline = Clock::now() + pictureshows; Clock::now() < deadline;) {
+            if (const auto shot = capture(display, guestwindow); shot && wanted(*shot)) {
+                return true;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(guestshows([](const Capture& shot) { return showsmenu(shot, 0); })) << "no menu on the guest";
+    // The guest's window may have taken the keyboard as it came.
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    press(XK_Down);
+    press(XK_Down);
+    press(XK_Return);
+    ASSERT_TRUE(waitfor(both(4, 4))) << "no Kill game on the host";
+    ASSERT_TRUE(guestshows(both(4, 4))) << "no Kill game on the guest";
+
+    XSetInputFocus(display, guestwindow, RevertToParent, CurrentTime);
+    XSync(display, False);
+    for (int i = 0; i < 3; ++i) {
+        press(XK_Left);
+    }
+    EXPECT_TRUE(guestshows(both(4, 1))) << "three Lefts on the guest take player 2's piece to column 1 there";
+    EXPECT_TRUE(waitfor(both(4, 1))) << "and on the host";
+
+    press(XK_Escape);
+    EXPECT_EQ(guest.wait(10s), 0) << guest.errors();
+    EXPECT_TRUE(waitfor([&](const Capture&) {
+        return windowtitle(display, window).find("player 2's connection") == std::string::npos &&
+               windowtitle(display, window).find("no player 2") != std::string::npos;
+    })) << windowtitle(display, window);
+}
+
 // With the computer at player 2, a person's keys still move player 1's piece, and only that one,
 // while the computer plays its pieces into the other well.
-TEST_F(WindowTest, ComputerPlaysPlayerTwoWhilePlayerOnesKeysMovePlayerOne)
+TEST_P(WindowTest, ComputerPlaysPlayerTwoWhilePlayerOnesKeysMovePlayerOne)
 {
     start({"--cpu", "2", "--skill", "5"});
     press(XK_Down);
@@ -805,19 +1111,19 @@ Finished runheadless(std::vector<std::string> words, const fs::path& folder)
 
 // A game played with real keys in the real window, replayed by the headless runner: every
 // checkpoint matches and the high-score table comes out byte for byte as the window's run left it.
-TEST_F(WindowTest, GamePlayedInTheWindowAndRecordedReplaysHeadlessExactly)
+TEST_P(WindowTest, GamePlayedInTheWindowAndRecordedReplaysHeadlessExactly)
 {
     start({"--record", "game.replay"});
     const fs::path file = program->directory() / "game.replay";
-    std::optional<replay::Recording> sofar;
+    std::optional<std::int64_t> sofar;
     for (auto deadline = Clock::now() + pictureshows; !sofar && Clock::now() < deadline;) {
         std::this_thread::sleep_for(50ms);
-        sofar = recordingsofar(file);
+        sofar = calendarsofar(file);
     }
     ASSERT_TRUE(sofar) << "the recording should hold the calendar reading by the time the menu waits";
 
     // Dropped straight down, the seed's pieces stack up and end the game after this many.
-    autoplay::OnePlayer game(static_cast<std::uint16_t>(sofar->calendar.front()), 0);
+    autoplay::OnePlayer game(static_cast<std::uint16_t>(*sofar), 0);
     int drops = 0;
     while (!game.drop().over && drops < 40) {
         ++drops;
@@ -859,10 +1165,213 @@ TEST_F(WindowTest, GamePlayedInTheWindowAndRecordedReplaysHeadlessExactly)
     EXPECT_EQ(readall(program->directory() / "replayed" / "TUMBLIX.HI"), table);
 }
 
+// Paused in a one-player game, nothing moves for longer than a piece takes to fall a row, the
+// title says so, the key that goes on is not the game's, and the recording holds a run in which
+// the pause never was: it is shorter than the wall time by the pause, and replays exactly.
+TEST_P(WindowTest, PauseStopsTheGameAndItsClockAndItsRecordingReplaysExactly)
+{
+    const auto began = Clock::now();
+    start({"--record", "game.replay"});
+    press(XK_Return);
+    ASSERT_TRUE(waitfor([](const Capture& shot) { return framed(shot, onewellsides) && wellcells(shot).size() == 4; }))
+        << "the first piece";
+    const auto title = [&](const std::string& wanted) {
+        const auto deadline = Clock::now() + pictureshows;
+        while (windowtitle(display, window) != wanted && Clock::now() < deadline) {
+            std::this_thread::sleep_for(20ms);
+        }
+        return windowtitle(display, window) == wanted;
+    };
+
+    press(XK_Pause);
+    ASSERT_TRUE(title("TUMBLIX (paused)"));
+    ASSERT_TRUE(waitfor([](const Capture&) { return true; }));
+    const auto paused = wellcells(last);
+    // A piece falls a row a second at the first level.
+    constexpr auto pausefor = 2500ms;
+    std::this_thread::sleep_for(pausefor);
+    ASSERT_TRUE(waitfor([](const Capture&) { return true; }));
+    EXPECT_EQ(wellcells(last), paused) << "paused, the piece does not fall";
+
+    press(XK_Left);
+    EXPECT_TRUE(title("TUMBLIX")) << "any key goes on";
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(waitfor([](const Capture&) { return true; }));
+    EXPECT_EQ(leftmost(wellcells(last)), 4) << "the key that went on is not the game's";
+    press(XK_Left);
+    EXPECT_TRUE(waitfor([](const Capture& shot) { return leftmost(wellcells(shot)) == 3; }))
+        << "the next key is the game's again";
+
+    press(XK_Escape);
+    ASSERT_TRUE(waitfor([](const Capture& shot) { return showsmenu(shot, 0); })) << "back in the main menu";
+    closewindow(display, window);
+    ASSERT_EQ(program->wait(programends), std::optional<int>(0)) << program->errors();
+    const auto wall = Clock::now() - began;
+
+    const Decoded recording = decodeall(readall(program->directory() / "game.replay"));
+    ASSERT_TRUE(recording.ended) << recording.error;
+    const auto recorded = std::chrono::nanoseconds(
+        (recording.records.back().end.time - recording.records.front().counts) * 1'000'000'000 / 1'193'182);
+    EXPECT_LT(recorded, wall - pausefor) << "the game's clock stood still while paused";
+    const Finished replayed = runheadless({"--replay", "game.replay"}, program->directory());
+    EXPECT_EQ(replayed.status, 0) << replayed.errors;
+    EXPECT_EQ(replayed.errors, "");
+}
+
+// Minimised, the window pauses the game (as window managers minimise: the window unmapped); shown
+// again it stays paused until a key.
+TEST_P(WindowTest, MinimisedWindowPausesTheGame)
+{
+    press(XK_Return);
+    ASSERT_TRUE(waitfor([](const Capture& shot) { return framed(shot, onewellsides) && wellcells(shot).size() == 4; }))
+        << "the first piece";
+    XUnmapWindow(display, window);
+    XSync(display, False);
+    for (auto deadline = Clock::now() + pictureshows;
+         windowtitle(display, window) != "TUMBLIX (paused)" && Clock::now() < deadline;) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(windowtitle(display, window), "TUMBLIX (paused)");
+    std::this_thread::sleep_for(1500ms);
+    XMapWindow(display, window);
+    XSync(display, False);
+    // The piece may have fallen a row before the game heard that the window went away; from then
+    // on the game stands still, shown again or not, until a key.
+    const auto piece = [](const Capture& shot) { return framed(shot, onewellsides) && wellcells(shot).size() == 4; };
+    ASSERT_TRUE(waitfor(piece));
+    const auto before = wellcells(last);
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(waitfor(piece));
+    EXPECT_EQ(wellcells(last), before) << "the piece has not fallen while the game was paused";
+    EXPECT_EQ(windowtitle(display, window), "TUMBLIX (paused)");
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    press(XK_space);
+    for (auto deadline = Clock::now() + pictureshows;
+         windowtitle(display, window) != "TUMBLIX" && Clock::now() < deadline;) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(windowtitle(display, window), "TUMBLIX");
+}
+
+// The font is read where it comes with the program, not copied among the player's files; one the
+// player put in their folder comes first. The recording holds the font the game read.
+TEST_P(WindowTest, TheFontComesWithTheProgramUnlessThePlayersFolderHasOne)
+{
+    const std::string given = readall(fs::path(TUMBLIX_WINDOW_PROGRAM).parent_path() / "ALPHA.SET");
+    ASSERT_EQ(given.size(), 3276u);
+    const std::string mine(3276, '\x0F');
+    for (const bool own : {false, true}) {
+        SCOPED_TRACE(own ? "a font of the player's" : "none of the player's");
+        program.reset();
+        program.emplace(true, std::vector<std::string>{"--folder", "games", "--record", "game.replay"},
+                        [&](const fs::path& work) {
+                            if (own) {
+                                fs::create_directory(work / "games");
+                                std::ofstream(work / "games/ALPHA.SET", std::ios::binary) << mine;
+                            }
+                        });
+        const fs::path file = program->directory() / "game.replay";
+        for (auto deadline = Clock::now() + windowappears; !calendarsofar(file) && Clock::now() < deadline;) {
+            std::this_thread::sleep_for(50ms);
+        }
+        const Decoded recording = decodeall(readall(file));
+        const auto font = std::find_if(recording.records.begin(), recording.records.end(), [](const auto& record) {
+            return record.kind == replay::Record::Kind::file && record.index == 2;
+        });
+        ASSERT_NE(font, recording.records.end()) << program->errors();
+        EXPECT_EQ(font->file.state, replay::GameFile::State::present);
+        EXPECT_EQ(font->file.bytes, own ? mine : given);
+        EXPECT_TRUE(fs::is_regular_file(program->directory() / "games/TUMBLIX.SET"));
+        EXPECT_EQ(fs::exists(program->directory() / "games/ALPHA.SET"), own) << "never copied there";
+        kill(program->pid(), SIGTERM);
+        EXPECT_EQ(program->wait(programends), std::optional<int>(0)) << program->errors();
+    }
+}
+
+namespace {
+
+// The keys screen: where a command's row is (player 0 is player 1, on the right), and whether the
+// highlight is on it, as the menus light their entries.
+constexpr int keycolumns[2] = {170, 50};
+
+bool keyasked(const Capture& shot, int player, int command)
+{
+    const int y = 50 + 10 * (command + 1) + 2;
+    return near(picturepixel(shot, keycolumns[player] - 3, y), highlightgrey);
+}
+
+// The settings as the tests put them: options of their own, and the default keys.
+std::string settingsbefore()
+{
+    return {0x02, 0x00, 0x01, 0x01, 0x03, 0x00, 0x00, 0,   0x4B, 0,   0x4D, 0,   0x48, 0,   0x50, 0x0D, 0,
+            0x05, 0x01, 0x00, 0x02, 0x06, 0x00, 0x01, 'A', 0,    'D', 0,    'S', 0,    'X', 0,    0x09, 0};
+}
+
+} // namespace
+
+// tumblix --keys with real keys: each player's commands are asked for in turn, the highlight going
+// from one to the next; a key another command was given already is refused and asked for again;
+// the keys are written into TUMBLIX.SET, the options there are left as they were, and the
+// program leaves at a key once it has said so.
+TEST_P(WindowTest, KeysAreSetByPressingThem)
+{
+    prepare = [](const fs::path& work) { std::ofstream(work / "TUMBLIX.SET", std::ios::binary) << settingsbefore(); };
+    start({"--keys"}, false);
+    ASSERT_TRUE(waitfor([](const Capture& shot) { return keyasked(shot, 0, 0); }))
+        << "player 1's left key is asked for first";
+    struct Step {
+        KeySym key;
+        std::vector<KeySym> held;
+        int player, command; // asked for afterwards
+    };
+    const Step steps[] = {
+        {XK_j, {}, 0, 1},     {XK_l, {}, 0, 2},           {XK_i, {}, 0, 3},    {XK_k, {}, 0, 4},
+        {XK_space, {}, 1, 0}, {XK_J, {XK_Shift_L}, 1, 0}, // J is player 1's left: asked again
+        {XK_Left, {}, 1, 1},  {XK_F5, {}, 1, 2},          {XK_Home, {}, 1, 3}, {XK_Return, {}, 1, 4},
+    };
+    for (const Step& step : steps) {
+        press(step.key, step.held);
+        EXPECT_TRUE(waitfor([&](const Capture& shot) { return keyasked(shot, step.player, step.command); }))
+            << "after " << XKeysymToString(step.key) << ", player " << step.player + 1 << "'s command " << step.command
+            << " is asked for";
+    }
+    press(XK_Return); // Enter is player 2's lower key now: taken
+    press(XK_Tab);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(program->wait(100ms), std::nullopt) << "the program waits for a key once the keys are written";
+    press(XK_x);
+    ASSERT_EQ(program->wait(programends), std::optional<int>(0)) << program->errors();
+    std::string expected = settingsbefore();
+    const std::string one = {'J', 0, 'L', 0, 'I', 0, 'K', 0, ' ', 0};
+    const std::string two = {0, 0x4B, 0, 0x3F, 0, 0x47, 13, 0, 9, 0};
+    expected.replace(7, 10, one);
+    expected.replace(24, 10, two);
+    EXPECT_EQ(readall(program->directory() / "TUMBLIX.SET"), expected);
+}
+
+// Escape leaves the keys screen at once, and nothing is written.
+TEST_P(WindowTest, EscapeLeavesTheKeysScreenWithoutWriting)
+{
+    prepare = [](const fs::path& work) { std::ofstream(work / "TUMBLIX.SET", std::ios::binary) << settingsbefore(); };
+    start({"--keys"}, false);
+    ASSERT_TRUE(waitfor([](const Capture& shot) { return keyasked(shot, 0, 0); }));
+    for (const KeySym key : {XK_q, XK_w, XK_e, XK_r, XK_t, XK_y, XK_u, XK_Escape}) {
+        press(key);
+    }
+    ASSERT_EQ(program->wait(programends), std::optional<int>(0)) << program->errors();
+    EXPECT_EQ(readall(program->directory() / "TUMBLIX.SET"), settingsbefore());
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(program->directory())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"TUMBLIX.SET"}) << "nothing else was written";
+}
+
 // A kept game watched in the window: keys other than the replay's own change nothing (a key that
 // reached the game would make the replay differ and end with status 1), Space holds the picture
 // still and lets it go on, Right held runs it fast enough to end in a few seconds.
-TEST_F(WindowTest, ReplayPausesRunsFastAndHearsNoOtherKey)
+TEST_P(WindowTest, ReplayPausesRunsFastAndHearsNoOtherKey)
 {
     start({"--replay", std::string(TUMBLIX_REPLAYS) + "/oneplayer.replay"}, false);
     const auto inplay = [](const Capture& shot) { return framed(shot, onewellsides) && !wellcells(shot).empty(); };
@@ -897,7 +1406,7 @@ TEST_F(WindowTest, ReplayPausesRunsFastAndHearsNoOtherKey)
     EXPECT_LT(Clock::now() - fast, 15s);
 }
 
-TEST_F(WindowTest, EscapeEndsAReplay)
+TEST_P(WindowTest, EscapeEndsAReplay)
 {
     start({"--replay", std::string(TUMBLIX_REPLAYS) + "/kill.replay"}, false);
     std::this_thread::sleep_for(1s);
@@ -908,7 +1417,7 @@ TEST_F(WindowTest, EscapeEndsAReplay)
 
 // The window closed while the opening transition is being drawn: the recording ends inside that
 // drawing, and its replay stops at the same pixel and finds everything as the window left it.
-TEST_F(WindowTest, RecordingClosedInTheMiddleOfADrawingReplaysToItsEnd)
+TEST_P(WindowTest, RecordingClosedInTheMiddleOfADrawingReplaysToItsEnd)
 {
     start({"--record", "game.replay"});
     press(XK_Return);
@@ -937,7 +1446,8 @@ protected:
     void launch(const std::vector<std::string>& arguments) override
     {
         std::vector<std::string> words = {"pads"};
-        words.insert(words.end(), arguments.begin(), arguments.end());
+        const std::vector<std::string> rest = withvideo(arguments);
+        words.insert(words.end(), rest.begin(), rest.end());
         const auto prepare = [](const fs::path& work) {
             ASSERT_EQ(mkfifo((work / "pads").c_str(), 0600), 0);
             std::ofstream(work / "TUMBLIX.SET", std::ios::binary) << letterkeys();
@@ -963,18 +1473,12 @@ protected:
     }
 
     // A new pad, given the time to be noticed: what it holds when first seen is no press. A real pad
-    // wakes the program through its device file; a virtual one has none, so the pointer moving over
-    // the window stands in for that.
+    // wakes the program through its device file; a virtual one has none, so the program looks for
+    // its pads at every step.
     void attach()
     {
         send("attach");
-        std::this_thread::sleep_for(100ms);
-        XWindowAttributes attributes{};
-        XGetWindowAttributes(display, window, &attributes);
-        XTestFakeMotionEvent(display, -1, attributes.x + attributes.width / 2 + nudge, attributes.y + 10, CurrentTime);
-        nudge = 1 - nudge;
-        XSync(display, False);
-        std::this_thread::sleep_for(300ms);
+        std::this_thread::sleep_for(400ms);
     }
 
     void tap(int pad, const std::string& button)
@@ -1003,7 +1507,6 @@ protected:
     }
 
     int pipe = -1;
-    int nudge = 0;
     std::set<std::pair<int, int>> first;
 };
 
@@ -1016,7 +1519,7 @@ int rightmost(const std::set<std::pair<int, int>>& cells)
     return column;
 }
 
-TEST_F(GamepadTest, PadWorksTheMenusWithTheArrowsEnterAndEscape)
+TEST_P(GamepadTest, PadWorksTheMenusWithTheArrowsEnterAndEscape)
 {
     attach();
     struct Step {
@@ -1052,7 +1555,7 @@ TEST_F(GamepadTest, PadWorksTheMenusWithTheArrowsEnterAndEscape)
     EXPECT_EQ(program->wait(programends), std::optional<int>(0)) << "Start on Exit should leave; " << program->errors();
 }
 
-TEST_F(GamepadTest, PadPlaysAsPlayerOnesKeysFromTheSettings)
+TEST_P(GamepadTest, PadPlaysAsPlayerOnesKeysFromTheSettings)
 {
     attach();
     startgame(0);
@@ -1077,7 +1580,36 @@ TEST_F(GamepadTest, PadPlaysAsPlayerOnesKeysFromTheSettings)
         << "Back, as Escape, leaves the game for the main menu";
 }
 
-TEST_F(GamepadTest, TwoPadsMoveEachPlayersPieceInATwoPlayerGame)
+// Paused, a pad's press goes on as a key does, and is no more the game's: held, it does not repeat
+// into the game either.
+TEST_P(GamepadTest, APadsPressEndsAPauseAndIsNotTheGames)
+{
+    attach();
+    startgame(0);
+    press(XK_Pause);
+    for (auto deadline = Clock::now() + pictureshows;
+         windowtitle(display, window) != "TUMBLIX (paused)" && Clock::now() < deadline;) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(windowtitle(display, window), "TUMBLIX (paused)");
+    send("press 0 dpleft");
+    for (auto deadline = Clock::now() + pictureshows;
+         windowtitle(display, window) != "TUMBLIX" && Clock::now() < deadline;) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(windowtitle(display, window), "TUMBLIX") << "the pad's press goes on";
+    std::this_thread::sleep_for(1s);
+    send("release 0 dpleft");
+    // Seen let go before the next press.
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(waitfor([](const Capture&) { return true; }));
+    EXPECT_EQ(leftmost(wellcells(last)), 4) << "neither the press nor its repeats reach the game";
+    tap(0, "dpleft");
+    EXPECT_TRUE(waitfor([](const Capture& shot) { return leftmost(wellcells(shot)) == 3; }))
+        << "the next press is the game's";
+}
+
+TEST_P(GamepadTest, TwoPadsMoveEachPlayersPieceInATwoPlayerGame)
 {
     attach();
     attach();
@@ -1101,7 +1633,7 @@ TEST_F(GamepadTest, TwoPadsMoveEachPlayersPieceInATwoPlayerGame)
     EXPECT_TRUE(waitfor(pieces(6, 1))) << "the first pad moves player 1's piece, sending L, and not player 2's";
 }
 
-TEST_F(GamepadTest, ASecondPadIsPlayerTwoAndANewPadTakesTheFreePlace)
+TEST_P(GamepadTest, ASecondPadIsPlayerTwoAndANewPadTakesTheFreePlace)
 {
     attach();
     attach();
@@ -1123,4 +1655,10 @@ TEST_F(GamepadTest, ASecondPadIsPlayerTwoAndANewPadTakesTheFreePlace)
     EXPECT_TRUE(waitfor(piecein(2))) << "a pad plugged in now takes player 1's place";
 }
 
+INSTANTIATE_TEST_SUITE_P(Presenters, GamepadTest, ::testing::Values("x11", "sdl"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Presenters, WindowTest, ::testing::Values("x11", "sdl"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });

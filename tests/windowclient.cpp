@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "hosts/replay/replayfile.h"
 #include "tests/spawn.h"
 
 namespace {
@@ -32,13 +33,11 @@ long windowpid(Display* display, Window window)
 
 Window findunder(Display* display, Window under, pid_t pid)
 {
-    char* name = nullptr;
-    if (XFetchName(display, under, &name) != 0 && name != nullptr) {
-        const bool ours = std::strcmp(name, "TUMBLIX") == 0 && windowpid(display, under) == pid;
-        XFree(name);
-        if (ours) {
-            return under;
-        }
+    // "TUMBLIX", "TUMBLIX (paused)", or "TUMBLIX - " and what network play says.
+    const std::string title = windowtitle(display, under);
+    if ((title == "TUMBLIX" || title.rfind("TUMBLIX (", 0) == 0 || title.rfind("TUMBLIX - ", 0) == 0) &&
+        windowpid(display, under) == pid) {
+        return under;
     }
     Window root = None;
     Window parent = None;
@@ -57,6 +56,17 @@ Window findunder(Display* display, Window under, pid_t pid)
 }
 
 } // namespace
+
+std::string windowtitle(Display* display, Window window)
+{
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName(display, window, &name) != 0 && name != nullptr) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
 
 int ignorexerror(Display*, XErrorEvent*)
 {
@@ -94,15 +104,16 @@ void closewindow(Display* display, Window window)
     XSync(display, False);
 }
 
-std::optional<replay::Recording> recordingsofar(const std::filesystem::path& path)
+std::optional<std::int64_t> calendarsofar(const std::filesystem::path& path)
 {
     const std::string bytes = readall(path);
-    replay::Recording recording;
-    std::string error;
-    std::string note;
-    if (!replay::read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), recording, error, note) ||
-        recording.calendar.empty()) {
-        return std::nullopt;
+    replay::Decoder decoder;
+    decoder.feed(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    decoder.close();
+    for (replay::Record record; decoder.next(record) == replay::Decoder::Result::record;) {
+        if (record.kind == replay::Record::Kind::calendar) {
+            return record.seconds;
+        }
     }
-    return recording;
+    return std::nullopt;
 }

@@ -6,18 +6,22 @@
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
-
-#include "hosts/replayfile.h"
 
 // For XSetErrorHandler: the window may be gone by the time a request about it arrives; that is a
 // reading, not a failure.
 int ignorexerror(Display*, XErrorEvent*);
 
-// The program's window: titled TUMBLIX and owned by `pid`, so that other windows on the display
-// are left alone. None when there is none.
+// The window's title; empty when it has none.
+std::string windowtitle(Display* display, Window window);
+
+// The program's window: titled TUMBLIX (with a mark after it, such as "(paused)", or what network
+// play says after a dash) and owned by `pid`, so that other windows on the display are left alone.
+// None when there is none.
 Window findwindow(Display* display, pid_t pid);
 
 // Presses and releases `key`, with the keys in `held` held down around it.
@@ -26,6 +30,6 @@ void typekey(Display* display, KeySym key, const std::vector<KeySym>& held = {})
 // Asks the window to close, as a window manager does when its close button is pressed.
 void closewindow(Display* display, Window window);
 
-// The recording at `path` as far as it is written, once it holds the run's calendar reading
-// (which it does by the time the main menu waits); nothing before that.
-std::optional<replay::Recording> recordingsofar(const std::filesystem::path& path);
+// The run's calendar reading in the recording at `path`, as far as it is written (it holds the
+// reading by the time the main menu waits); nothing before that.
+std::optional<std::int64_t> calendarsofar(const std::filesystem::path& path);

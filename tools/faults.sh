@@ -246,9 +246,9 @@ for stagename in menu play banner "name entry" table recording; do
         freshfolder
         settingsbytes 09 03 >TUMBLIX.SET
         if [ "$stagename" = recording ]; then
-            "$window" --record rec.rpl 2>>errors.txt &
+            "$window" --here --record rec.rpl 2>>errors.txt &
         else
-            "$window" 2>>errors.txt &
+            "$window" --here 2>>errors.txt &
         fi
         pid=$!
         status=0

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "hosts/icon.h"
-#include "hosts/png.h"
+#include "hosts/files/png.h"
+#include "hosts/icon/icon.h"
 
 int main(int argc, char** argv)
 {

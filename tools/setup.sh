@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
-# Makes sure the Debian packages that building needs are installed: for play by default, for the
-# browser with "web", and for every test (the browser's too) with "test". Installs them with
-# apt-get when run as root, otherwise prints the line that would and stops.
+# Makes sure the Debian packages that building needs are installed: for play by default or with
+# "play", for the browser with "web", and for every test (the browser's too) with "test". Installs
+# them with apt-get when run as root, otherwise prints the line that would and stops.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev zlib1g-dev libgif-dev)
+packages=(g++ cmake make pkg-config libxcb1-dev libxcb-shm0-dev libxcb-xkb-dev libxkbcommon-x11-dev libsdl2-dev
+          libpng-dev zlib1g-dev libgif-dev libwebsocketpp-dev libasio-dev)
 case "${1:-}" in
-'') ;;
+'' | play) ;;
 web) packages=(cmake make emscripten) ;;
 test)
     packages+=(googletest libgtest-dev xvfb xauth libx11-dev libxtst-dev clang libclang-rt-14-dev llvm time xdotool
-               strace emscripten chromium desktop-file-utils man-db)
+               strace emscripten chromium desktop-file-utils man-db appstream iproute2 nftables vde2)
     ;;
 *)
-    echo "usage: tools/setup.sh [web|test]" >&2
+    echo "usage: tools/setup.sh [play|web|test]" >&2
     exit 2
     ;;
 esac

@@ -350,9 +350,7 @@ Computer::Intent Computer::shop(int i)
     return {command, later(seat.ready, seat.since + shoplook)};
 }
 
-// The key the game reads as the command for player i: the table's, or for an entry without a key
-// the default the game falls back to. Null when there is none, or when it is Escape.
-const unsigned char* Computer::keyfor(int i, char command) const
+bool commandkey(int i, char command, std::uint8_t& character, std::uint8_t& code)
 {
     for (const setuptype* table : {static_cast<const setuptype*>(&setup[i]), &setupdefaults[i]}) {
         const unsigned char* key = table->key[static_cast<int>(command)];
@@ -360,15 +358,19 @@ const unsigned char* Computer::keyfor(int i, char command) const
         const unsigned char ch1 = key[0] != 0 ? static_cast<unsigned char>(std::toupper(key[0])) : 0;
         const unsigned char ch2 = key[0] != 0 ? 0 : key[1];
         if (ch1 != pc::key::escape && getcom(ch1, ch2, i) == command) {
-            return key;
+            character = key[0];
+            code = key[0] != 0 ? 0 : key[1];
+            return true;
         }
     }
-    return nullptr;
+    return false;
 }
 
 bool Computer::haskey(int i, char command) const
 {
-    return keyfor(i, command) != nullptr;
+    std::uint8_t character = 0;
+    std::uint8_t code = 0;
+    return commandkey(i, command, character, code);
 }
 
 char Computer::either(int i, char first, char second) const
@@ -379,8 +381,14 @@ char Computer::either(int i, char first, char second) const
 void Computer::press(int i, char command, std::uint64_t now)
 {
     Seat& seat = seats[i];
-    const unsigned char* key = keyfor(i, command);
-    pc::presskey(key[0], key[0] != 0 ? 0 : key[1]);
+    if (typist) {
+        typist(i, command);
+    } else {
+        std::uint8_t character = 0;
+        std::uint8_t code = 0;
+        commandkey(i, command, character, code);
+        pc::presskey(character, code);
+    }
     const double interval = static_cast<double>(second) / paces[seat.skill - 1].keys;
     seat.ready = now + static_cast<std::uint64_t>(interval * (0.8 + 0.4 * seat.random.uniform()));
     last = i;

@@ -7,6 +7,7 @@
 // It never presses Escape and never acts in the menus.
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -32,6 +33,11 @@ bool parseplayers(const std::string& text, Options& options, std::string& error)
 // player 1 and player 2.
 bool parseskill(const std::string& text, Options& options, std::string& error);
 
+// The key the game reads as `command` of player `i` (0 or 1): the settings' own, or the default
+// the game falls back to for an entry without one, as the key buffer takes it. False when there
+// is none to type (the entry's key is Escape, or a key of another command).
+bool commandkey(int i, char command, std::uint8_t& character, std::uint8_t& code);
+
 class Computer {
 public:
     // The same seed and skill make the same choices in the same game.
@@ -42,6 +48,10 @@ public:
     void act(std::uint64_t now);
     // When a key will next be due if the game stays as it is; `never` when none will.
     std::uint64_t due(std::uint64_t now);
+    // Gives each command to `typist` instead of typing its key: a guest's computer sends it to
+    // the host, whose key buffer it belongs in.
+    using Typist = std::function<void(int player, char command)>;
+    void typeinto(Typist to) { typist = std::move(to); }
 
 private:
     // A small generator of the computer's own, so that the game's is never touched.
@@ -84,12 +94,12 @@ private:
     Intent entername(int i);
     Intent shop(int i);
     void plan(int i, std::uint64_t now, bool think);
-    const unsigned char* keyfor(int i, char command) const;
     bool haskey(int i, char command) const;
     char either(int i, char first, char second) const;
     void press(int i, char command, std::uint64_t now);
 
     Seat seats[2];
+    Typist typist;
     int last = 1; // who typed last; the other goes first when both have a key due
 };
 

@@ -1,5 +1,6 @@
 // tumblix-headless: the game on a virtual clock, driven by a script of keys, waits and pictures.
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
@@ -8,25 +9,36 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hosts/cpu/computer.h"
+#include "hosts/files/gamefolder.h"
+#include "hosts/headless/peerrun.h"
 #include "hosts/headless/replayrun.h"
 #include "hosts/headless/runner.h"
 #include "hosts/headless/script.h"
-#include "hosts/replay.h"
+#include "hosts/net/hosting.h"
+#include "hosts/net/joincode.h"
+#include "hosts/net/joining.h"
+#include "hosts/replay/replay.h"
 
 namespace {
 
 const char usage[] =
-    "usage: tumblix-headless [--time SECONDS] [--cpu 1|2|1,2] [--skill 1-5[,1-5]] [--record FILE] SCRIPT\n"
+    "usage: tumblix-headless [--folder DIR] [--time SECONDS] [--cpu 1|2|1,2] [--skill 1-5[,1-5]] [--record FILE]\n"
+    "                        SCRIPT\n"
     "       tumblix-headless --replay FILE [--keep FOLDER]\n"
-    "                        [--gif OUT.gif [--from SECONDS] [--to SECONDS] [--scale 1|2|3]] [SCRIPT]\n";
+    "                        [--gif OUT.gif [--from SECONDS] [--to SECONDS] [--scale 1|2|3]] [SCRIPT]\n"
+    "       tumblix-headless --host PORT [--bind ADDRESS] [--code CODE] [--watchers N] [OPTION]... SCRIPT\n"
+    "       tumblix-headless --join ADDRESS[:PORT] CODE [--cpu 2] [--skill 1-5] [--record FILE] [SCRIPT]\n"
+    "       tumblix-headless --watch ADDRESS[:PORT] CODE [--record FILE] [SCRIPT]\n";
 
 const char help[] = R"(
 TUMBLIX on a virtual clock, far faster than real time and without a window: a script types the
 keys, lets game time pass and saves pictures and states; or a recorded run, replayed and checked.
 
 Options:
+  --folder DIR       keep the game's files in DIR, made when missing, instead of the working folder
   --time SECONDS     the calendar time the run starts at, in seconds since 1970 (0): it seeds
                      the pieces and gives the time of day
   --cpu 1|2|1,2      the computer plays player 1, player 2 or both
@@ -38,7 +50,16 @@ Options:
   --from SECONDS     where in the run the GIF begins, such as 12 or 1.5 (0)
   --to SECONDS       where it ends (the end of the run)
   --scale 1|2|3      each pixel of the GIF 1 x 1, 2 x 2 or 3 x 3 (1)
-  --help             show this and leave
+  --host PORT        host a networked game on PORT (0: one the system picks), on the real clock;
+                     it prints the port, its addresses and the join code on stdout
+  --bind ADDRESS     listen on ADDRESS only (all of the machine's addresses)
+  --code CODE        the join code to use, instead of a new random one
+  --watchers N       take N watchers at most (32)
+  --join ADDRESS[:PORT] CODE
+                     join the game hosted there as its guest, playing player 2 (port 7345)
+  --watch ADDRESS[:PORT] CODE
+                     watch the game hosted there
+  -h, --help         show this and leave
   --version          show the version and leave
 
 SCRIPT: one command a line; # starts a comment.
@@ -50,16 +71,29 @@ SCRIPT: one command a line; # starts a comment.
   dump FILE          the same picture as 64,000 raw palette indices
   state FILE         the game's state as JSON: both players, both wells, the game being played
 A replay's script takes wait, shot, dump and state, along the run's clock; the keys are the
-recorded ones.
+recorded ones. So does a watcher's, along the host's game as its stream brings it. A guest's
+script types the guest's keys: player 1's keys of its own TUMBLIX.SET go to the host as commands
+for player 2, Escape leaves; with --cpu 2 the computer plays them. A peer's run ends when its
+script does, or when the host leaves.
 
-FILES: a run keeps TUMBLIX.SET, TUMBLIX.HI and ALPHA.SET in the working directory, as the window
-program does, and writes the script's files there. A replay runs in a temporary folder (or in
+FILES: a run keeps TUMBLIX.SET, TUMBLIX.HI and ALPHA.SET in the working directory, or with --folder
+in DIR: this is a tool for scripts, so it does not use the player's own folder as the game does
+(tumblix --here plays in the working folder too). The script's files, and --record's, are written
+where they are named, from the working directory. A replay runs in a temporary folder (or in
 --keep's) seeded with the recorded files, so the working directory's own are neither read nor
 written; the script's files and the GIF still go to the working directory.
 
-Exit status: 0 when the script ends, or a replay's every checkpoint matched; the game's own status
-when it ends by itself; 1 when a file cannot be written, or a replay differs from its recording or
-cannot be read; 2 for bad options or a malformed script, before anything runs.
+NETWORK: a peer replays the host's game in a temporary folder seeded with the host's files, so
+its own are neither read nor written (but for the guest's keys in TUMBLIX.SET); --record keeps a
+replay of what it saw, which replays to the same checkpoints as the host's.
+
+Exit status: 0 when the script ends; the game's own status when it ends by itself; 1 when a file,
+the recording among them, cannot be written whole; 2 for bad options or a malformed script, before
+anything runs. A replay exits 0 when its recording is whole and every checkpoint matched, its end
+included; 3 when the recording was cut short without its end and every checkpoint up to the cut
+matched; 1 when one did not, or the file is damaged, has bytes after its end or cannot be read.
+A peer exits 0 when its script ends, the guest leaves, or the host has left; 1 when it is
+refused, cannot reach the host, or sees a game that differs from the host's.
 )";
 
 // A directory opens as a file here and then reads as nothing; a pipe could not be read twice.
@@ -73,38 +107,36 @@ bool openscript(const std::string& path, std::ifstream& file)
     return file.is_open();
 }
 
-// Reports every malformed line; true when there is none and the whole script could be read. A
-// replay's script only looks: its keys are the recorded ones.
-bool checkscript(const std::string& path, bool replaying)
+// Reads the script once into `program`, reporting every malformed line; true when there is none and
+// the whole script could be read. A replay's script only looks: its keys are the recorded ones; so
+// does a watcher's. `nokeys`, when not empty, says so.
+bool readscript(const std::string& path, const std::string& nokeys, headless::Program& program)
 {
     std::ifstream file;
     if (!openscript(path, file)) {
         std::cerr << "tumblix-headless: cannot read " << path << '\n';
         return false;
     }
-    headless::ScriptReader reader(file);
-    headless::Command command;
-    headless::ScriptError error;
-    bool good = true;
-    for (;;) {
-        const auto read = reader.next(command, error);
-        if (read == headless::ScriptReader::Read::end) {
-            break;
-        }
-        if (read == headless::ScriptReader::Read::error) {
-            std::cerr << path << ':' << error.line << ": " << error.message << '\n';
-            good = false;
-        } else if (replaying && command.kind == headless::Command::Kind::keys) {
-            std::cerr << path << ':' << command.line
-                      << ": a replay brings its own keys; its script takes wait, shot, dump and state\n";
-            good = false;
-        }
-    }
-    if (file.bad()) {
+    std::vector<headless::ScriptError> errors;
+    if (!headless::readscript(file, program, errors)) {
         std::cerr << "tumblix-headless: cannot read " << path << '\n';
         return false;
     }
-    return good;
+    if (!nokeys.empty()) {
+        headless::Program::Cursor cursor(program);
+        for (headless::Command command; cursor.next(command);) {
+            if (command.kind == headless::Command::Kind::keys) {
+                errors.push_back({command.line, nokeys});
+            }
+        }
+        std::stable_sort(
+            errors.begin(), errors.end(),
+            [](const headless::ScriptError& x, const headless::ScriptError& y) { return x.line < y.line; });
+    }
+    for (const headless::ScriptError& error : errors) {
+        std::cerr << path << ':' << error.line << ": " << error.message << '\n';
+    }
+    return errors.empty();
 }
 
 bool parsetime(const std::string& text, std::int64_t& seconds)
@@ -135,6 +167,18 @@ bool parseseconds(const std::string& text, std::uint64_t& milliseconds)
     return true;
 }
 
+// A port number, 0 to 65535.
+bool parseport(const std::string& text, std::uint16_t& port)
+{
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value > 65535) {
+        return false;
+    }
+    port = static_cast<std::uint16_t>(value);
+    return true;
+}
+
 struct Options {
     std::int64_t calendar = 0;
     bool timegiven = false;
@@ -142,8 +186,15 @@ struct Options {
     bool computergiven = false;
     std::string script;
     std::string record;
+    std::string folder; // where the game's files are; the working folder when empty
     headless::ReplayOptions replay;
     bool framinggiven = false; // --from, --to or --scale
+    // Network play: hosting, or joining as the guest or a watcher.
+    bool hosting = false;
+    net::HostOptions host;
+    bool hostgiven = false; // --bind, --code or --watchers
+    bool joining = false;
+    headless::PeerOptions peer;
 };
 
 // When the program is to end at once (after --help or --version, status 0, or a mistake, said on
@@ -151,17 +202,14 @@ struct Options {
 std::optional<int> parseoptions(int argc, char** argv, Options& options)
 {
     const auto fail = [](const std::string& message) {
-        if (!message.empty()) {
-            std::cerr << "tumblix-headless: " << message << '\n';
-        }
-        std::cerr << usage << "tumblix-headless --help says more\n";
+        std::cerr << "tumblix-headless: " << message << " (see tumblix-headless --help)\n" << usage;
         return 2;
     };
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const bool hasvalue = i + 1 < argc;
         const std::string value = hasvalue ? argv[i + 1] : "";
-        if (argument == "--help") {
+        if (argument == "--help" || argument == "-h") {
             std::cout << usage << help;
             return 0;
         }
@@ -182,13 +230,15 @@ std::optional<int> parseoptions(int argc, char** argv, Options& options)
                 return fail(error);
             }
             options.computergiven = true;
-        } else if (argument == "--record" || argument == "--replay" || argument == "--keep" || argument == "--gif") {
+        } else if (argument == "--record" || argument == "--replay" || argument == "--keep" || argument == "--gif" ||
+                   argument == "--folder") {
             if (!hasvalue || value.empty()) {
-                return fail(argument + " needs a file name");
+                return fail(argument + (argument == "--folder" ? " needs a folder" : " needs a file name"));
             }
             (argument == "--record"   ? options.record
              : argument == "--replay" ? options.replay.replay
              : argument == "--keep"   ? options.replay.keep
+             : argument == "--folder" ? options.folder
                                       : options.replay.gif) = value;
         } else if (argument == "--from" || argument == "--to") {
             if (!hasvalue || !parseseconds(value, argument == "--from" ? options.replay.from : options.replay.to)) {
@@ -201,6 +251,52 @@ std::optional<int> parseoptions(int argc, char** argv, Options& options)
             }
             options.replay.scale = value[0] - '0';
             options.framinggiven = true;
+        } else if (argument == "--host") {
+            if (!hasvalue || !parseport(value, options.host.port)) {
+                return fail("--host needs a port from 0 to 65535 (0: one the system picks)");
+            }
+            options.hosting = true;
+        } else if (argument == "--bind" || argument == "--code" || argument == "--watchers") {
+            if (!hasvalue) {
+                return fail(argument + " needs a value");
+            }
+            if (argument == "--bind") {
+                options.host.bind = value;
+            } else if (argument == "--code") {
+                const std::optional<std::string> code = net::normalcode(value);
+                if (!code) {
+                    return fail(value + " is no join code: four words of two syllables, such as " + net::makecode());
+                }
+                options.host.code = *code;
+            } else {
+                unsigned watchers = 0;
+                const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), watchers);
+                if (error != std::errc{} || end != value.data() + value.size() || watchers > 1000) {
+                    return fail("--watchers needs a number from 0 to 1000");
+                }
+                options.host.watchers = watchers;
+            }
+            options.hostgiven = true;
+        } else if (argument == "--join" || argument == "--watch") {
+            net::JoinOptions& join = options.peer.join;
+            std::string error;
+            if (i + 2 >= argc) {
+                return fail(argument + " needs an address and a join code");
+            }
+            if (!net::parseaddress(value, join.address, join.port, error)) {
+                return fail(error);
+            }
+            const std::optional<std::string> code = net::normalcode(argv[i + 2]);
+            if (!code) {
+                return fail(std::string(argv[i + 2]) + " is no join code: four words of two syllables");
+            }
+            join.code = *code;
+            join.role = argument == "--join" ? net::Role::guest : net::Role::watcher;
+            if (options.joining) {
+                return fail("one of --join and --watch");
+            }
+            options.joining = true;
+            ++i;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return fail("unknown option " + argument);
         } else if (!options.script.empty()) {
@@ -212,18 +308,41 @@ std::optional<int> parseoptions(int argc, char** argv, Options& options)
         ++i;
     }
     const headless::ReplayOptions& replay = options.replay;
+    if (options.hosting + options.joining + !replay.replay.empty() > 1) {
+        return fail("one of --host, --join, --watch and --replay");
+    }
+    if (options.hostgiven && !options.hosting) {
+        return fail("--bind, --code and --watchers go with --host");
+    }
+    if (options.joining) {
+        if (options.timegiven) {
+            return fail("--time does not go with --join or --watch: the host's stream brings the time");
+        }
+        if (options.computergiven &&
+            (options.peer.join.role == net::Role::watcher || options.computer.plays[0])) {
+            return fail("the computer plays only the guest's own well, player 2: --cpu 2 with --join");
+        }
+        if (!replay.keep.empty() || !replay.gif.empty() || options.framinggiven) {
+            return fail("--keep, --gif, --from, --to and --scale go with --replay");
+        }
+        options.peer.record = options.record;
+        options.peer.computer = options.computer;
+        return std::nullopt;
+    }
     if (replay.replay.empty()) {
         if (!replay.keep.empty() || !replay.gif.empty()) {
             return fail(std::string(replay.keep.empty() ? "--gif" : "--keep") + " goes with --replay");
         }
         if (options.script.empty()) {
-            return fail("");
+            return fail("a script to run is needed, or --replay FILE");
         }
     } else if (!options.record.empty() || options.timegiven || options.computergiven) {
         return fail(std::string(options.timegiven       ? "--time"
                                 : options.computergiven ? "--cpu"
                                                         : "--record") +
                     " does not go with --replay: a replay brings its own time and inputs");
+    } else if (!options.folder.empty()) {
+        return fail("--folder does not go with --replay: a replay brings its own files (--keep FOLDER keeps them)");
     }
     if (replay.gif.empty() && options.framinggiven) {
         return fail("--from, --to and --scale go with --gif");
@@ -245,25 +364,40 @@ int main(int argc, char** argv)
     const std::string& scriptname = options.script;
     const bool replaying = !options.replay.replay.empty();
 
-    // Read through once to report every mistake before the game starts; then again as the run goes.
-    std::ifstream script;
-    if (!scriptname.empty()) {
-        if (!checkscript(scriptname, replaying)) {
-            return 2;
-        }
-        if (!openscript(scriptname, script)) {
-            std::cerr << "tumblix-headless: cannot read " << scriptname << '\n';
-            return 2;
-        }
+    // Read once, so that every mistake is reported before the game starts.
+    headless::Program script;
+    const bool watching = options.joining && options.peer.join.role == net::Role::watcher;
+    if (!scriptname.empty() &&
+        !readscript(scriptname,
+                    replaying  ? "a replay brings its own keys; its script takes wait, shot, dump and state"
+                    : watching ? "a watcher sends no keys; its script takes wait, shot, dump and state"
+                               : "",
+                    script)) {
+        return 2;
     }
     if (replaying) {
         return headless::replayrun(scriptname.empty() ? nullptr : &script, scriptname, options.replay);
+    }
+    if (options.joining) {
+        return headless::peerrun(scriptname.empty() ? nullptr : &script, scriptname, options.peer);
     }
 
     replay::Recorder recorder("tumblix-headless");
     headless::RunOptions run;
     run.calendar = options.calendar;
     run.computer = options.computer;
+    if (!options.folder.empty()) {
+        // What the command line names is where the shell that started the run is.
+        std::error_code ignored;
+        run.outputs = std::filesystem::current_path(ignored);
+        if (!options.record.empty()) {
+            options.record = (run.outputs / options.record).string();
+        }
+        if (std::string error; !home::enter({home::Folder::Kind::given, options.folder}, "tumblix-headless", error)) {
+            std::cerr << "tumblix-headless: " << error << '\n';
+            return 1;
+        }
+    }
     if (!options.record.empty()) {
         if (std::string error; !recorder.create(options.record, error)) {
             std::cerr << "tumblix-headless: " << error << '\n';
@@ -271,5 +405,17 @@ int main(int argc, char** argv)
         }
         run.recorder = &recorder;
     }
-    return headless::runscript(script, scriptname, run);
+    if (!options.hosting) {
+        return headless::runscript(script, scriptname, run);
+    }
+    net::Hosting hosting(options.host);
+    if (std::string error; !hosting.start(error)) {
+        std::cerr << "tumblix-headless: " << error << '\n';
+        return 1;
+    }
+    std::cout << "tumblix-headless: " << hosting.invitation() << std::endl;
+    run.hosting = &hosting;
+    const int status = headless::runscript(script, scriptname, run);
+    hosting.finish();
+    return status;
 }

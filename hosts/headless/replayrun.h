@@ -3,11 +3,12 @@
 // script whose waits, pictures and states go along the run's clock, and an optional GIF.
 
 #include <cstdint>
-#include <istream>
 #include <limits>
 #include <string>
 
 namespace headless {
+
+class Program;
 
 struct ReplayOptions {
     std::string replay;     // the replay file
@@ -18,9 +19,10 @@ struct ReplayOptions {
     int scale = 1;
 };
 
-// Returns the exit status: 0 when every checkpoint matched (or all there is of a recording cut
-// short did), 1 when one did not or the replay cannot be read or a file written, 2 at a malformed
-// script line. `script` may be null.
-int replayrun(std::istream* script, const std::string& name, const ReplayOptions& options);
+// Returns the exit status: 0 when the recording was whole and every checkpoint matched, its end
+// included; 3 when it was cut short without its end and every checkpoint up to the cut matched; 1
+// when one did not, or the file is damaged, has bytes after its end or cannot be read, or a file
+// cannot be written. `script` (its keys are not for a replay) may be null.
+int replayrun(const Program* script, const std::string& name, const ReplayOptions& options);
 
 } // namespace headless

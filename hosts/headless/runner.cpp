@@ -1,15 +1,18 @@
 #include "hosts/headless/runner.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "game/main.h"
+#include "hosts/files/png.h"
 #include "hosts/headless/script.h"
 #include "hosts/headless/state.h"
-#include "hosts/png.h"
-#include "hosts/replay.h"
-#include "hosts/virtualhost.h"
-#include "hosts/wholefile.h"
+#include "hosts/headless/realhost.h"
+#include "hosts/headless/virtualhost.h"
+#include "hosts/replay/replay.h"
+#include "pc/files.h"
 #include "pc/host.h"
 #include "pc/pc.h"
 
@@ -21,13 +24,20 @@ constexpr std::uint64_t millisecond = 1'000'000;
 
 bool writefile(const std::string& path, const char* bytes, std::size_t size)
 {
-    return writewhole(path, [&](std::FILE* file) { return std::fwrite(bytes, 1, size, file) == size; });
+    return pc::writewhole(path, [&](std::FILE* file) { return std::fwrite(bytes, 1, size, file) == size; });
 }
 
-class ScriptHost : public pc::VirtualHost {
+// A script's run, on the virtual clock or, hosting a networked game, on the real one.
+template <typename Clock> class ScriptHost : public Clock {
 public:
-    ScriptHost(std::istream& script, const std::string& name, const RunOptions& options)
-        : VirtualHost(options.calendar), reader(script), name(name), options(options)
+    using Clock::never;
+    using Clock::now;
+    using Clock::queuekey;
+    using Clock::setdeadline;
+
+    template <typename... Arguments>
+    ScriptHost(const Program& script, const std::string& name, const RunOptions& options, Arguments&... arguments)
+        : Clock(options.calendar, arguments...), commands(script), name(name), options(options)
     {
         const std::uint64_t longest = (never - now()) / millisecond;
         stop = now() + (options.stopafter < longest ? options.stopafter : longest) * millisecond;
@@ -42,20 +52,7 @@ protected:
         if (now() >= stop) {
             throw pc::HostStop{0};
         }
-        for (;;) {
-            switch (reader.next(current, problem)) {
-            case ScriptReader::Read::end:
-                if (reader.failed()) {
-                    std::cerr << name << ": cannot read the script on\n";
-                    throw pc::HostStop{2};
-                }
-                throw pc::HostStop{0};
-            case ScriptReader::Read::error:
-                std::cerr << name << ':' << problem.line << ": " << problem.message << '\n';
-                throw pc::HostStop{2};
-            case ScriptReader::Read::command:
-                break;
-            }
+        while (commands.next(current)) {
             if (current.kind == Command::Kind::wait) {
                 const std::uint64_t left = (stop - now()) / millisecond;
                 setdeadline(current.milliseconds < left ? now() + current.milliseconds * millisecond : stop);
@@ -63,26 +60,28 @@ protected:
             }
             run(current);
         }
+        throw pc::HostStop{0};
     }
 
 private:
     void run(const Command& command)
     {
-        const std::string& file = options.everyfile.empty() ? command.file : options.everyfile;
+        const std::string file =
+            !options.everyfile.empty() ? options.everyfile : (options.outputs / command.file).string();
         if (command.kind == Command::Kind::keys) {
             for (const Key& key : command.keys) {
                 queuekey(key.character, key.code);
             }
         } else if (!capture(command, file)) {
-            std::cerr << name << ':' << command.line << ": cannot write " << file << '\n';
+            std::cerr << name << ':' << command.line << ": cannot write " << file << ": " << std::strerror(errno)
+                      << '\n';
             failed = true;
         }
     }
 
-    ScriptReader reader;
-    // Kept from line to line, so that a line needs no memory of its own.
+    Program::Cursor commands;
+    // Kept from command to command, so that a command needs no memory of its own.
     Command current;
-    ScriptError problem;
     const std::string& name;
     const RunOptions& options;
     std::uint64_t stop;
@@ -112,17 +111,25 @@ bool capture(const Command& command, const std::string& file)
     return true;
 }
 
-int runscript(std::istream& script, const std::string& name, const RunOptions& options)
+namespace {
+
+template <typename Host> int playgame(Host& host, const RunOptions& options, std::vector<replay::Recorder*> recorders)
 {
-    ScriptHost host(script, name, options);
     cpu::Computer players(options.computer, options.calendar);
     if (options.computer.any()) {
         host.setcomputer(&players);
     }
     pc::attach(&host);
-    if (options.recorder != nullptr) {
-        options.recorder->start(host);
-        pc::record(options.recorder);
+    // Only a recording keeps the count of changed pixels (its end holds it, a live one cuts its
+    // chunks by it); without one nothing here reads it.
+    pc::countchanges(!recorders.empty());
+    replay::Recorders all;
+    for (replay::Recorder* recorder : recorders) {
+        recorder->start(host);
+        all.add(recorder);
+    }
+    if (!recorders.empty()) {
+        pc::record(&all);
     }
     int status = 0;
     try {
@@ -130,15 +137,40 @@ int runscript(std::istream& script, const std::string& name, const RunOptions& o
     } catch (const pc::HostStop& stop) {
         status = stop.status;
     }
-    if (options.recorder != nullptr) {
-        pc::record(nullptr);
-        options.recorder->finish();
+    // A recording that could not be written whole fails the run, once it is over.
+    pc::record(nullptr);
+    for (replay::Recorder* recorder : recorders) {
+        if (!recorder->finish() && status == 0) {
+            status = 1;
+        }
     }
+    pc::countchanges(true);
     pc::attach(nullptr);
     if (status == 0 && host.writefailed()) {
         status = 1;
     }
     return status;
+}
+
+} // namespace
+
+int runscript(const Program& script, const std::string& name, const RunOptions& options)
+{
+    std::vector<replay::Recorder*> recorders;
+    if (options.recorder != nullptr) {
+        recorders.push_back(options.recorder);
+    }
+    if (options.hosting == nullptr) {
+        ScriptHost<pc::VirtualHost> host(script, name, options);
+        return playgame(host, options, recorders);
+    }
+    replay::Recorder live("tumblix-headless", [&](const std::string& bytes) {
+        options.hosting->publish(bytes);
+        return true;
+    });
+    recorders.push_back(&live);
+    ScriptHost<RealHost> host(script, name, options, *options.hosting);
+    return playgame(host, options, recorders);
 }
 
 } // namespace headless

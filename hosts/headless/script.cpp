@@ -188,25 +188,114 @@ ScriptReader::Read ScriptReader::next(Command& command, ScriptError& error)
     return Read::end;
 }
 
-Script parsescript(const std::string& text)
+void Program::number(std::uint64_t value)
 {
-    std::istringstream in(text);
+    while (value >= 0x80) {
+        bytes.push_back(static_cast<std::uint8_t>(value | 0x80));
+        value >>= 7;
+    }
+    bytes.push_back(static_cast<std::uint8_t>(value));
+}
+
+void Program::add(const Command& command)
+{
+    bytes.push_back(static_cast<std::uint8_t>(command.kind));
+    number(static_cast<std::uint64_t>(command.line - lastline));
+    lastline = command.line;
+    switch (command.kind) {
+    case Command::Kind::keys:
+        number(command.keys.size());
+        for (const Key& key : command.keys) {
+            bytes.push_back(key.character);
+            bytes.push_back(key.code);
+        }
+        break;
+    case Command::Kind::wait:
+        number(command.milliseconds);
+        break;
+    case Command::Kind::shot:
+    case Command::Kind::dump:
+    case Command::Kind::state:
+        // A file named again and again is kept once.
+        if (files.empty() || files.back() != command.file) {
+            files.push_back(command.file);
+        }
+        number(files.size() - 1);
+        break;
+    }
+}
+
+std::uint64_t Program::Cursor::number()
+{
+    std::uint64_t value = 0;
+    for (unsigned shift = 0;; shift += 7) {
+        const std::uint8_t byte = program->bytes[at++];
+        value |= std::uint64_t{byte & 0x7Fu} << shift;
+        if (byte < 0x80) {
+            return value;
+        }
+    }
+}
+
+bool Program::Cursor::next(Command& command)
+{
+    if (at == program->bytes.size()) {
+        return false;
+    }
+    command.kind = static_cast<Command::Kind>(program->bytes[at++]);
+    line += static_cast<int>(number());
+    command.line = line;
+    command.keys.clear();
+    command.milliseconds = 0;
+    command.file.clear();
+    switch (command.kind) {
+    case Command::Kind::keys:
+        for (std::uint64_t count = number(); count > 0; --count, at += 2) {
+            command.keys.push_back({program->bytes[at], program->bytes[at + 1]});
+        }
+        break;
+    case Command::Kind::wait:
+        command.milliseconds = number();
+        break;
+    case Command::Kind::shot:
+    case Command::Kind::dump:
+    case Command::Kind::state:
+        command.file = program->files[number()];
+        break;
+    }
+    return true;
+}
+
+bool readscript(std::istream& in, Program& program, std::vector<ScriptError>& errors)
+{
     ScriptReader reader(in);
-    Script script;
     Command command;
     ScriptError error;
     for (;;) {
         switch (reader.next(command, error)) {
         case ScriptReader::Read::command:
-            script.commands.push_back(std::move(command));
+            program.add(command);
             break;
         case ScriptReader::Read::error:
-            script.errors.push_back(std::move(error));
+            errors.push_back(std::move(error));
             break;
         case ScriptReader::Read::end:
-            return script;
+            return !reader.failed();
         }
     }
+}
+
+Script parsescript(const std::string& text)
+{
+    std::istringstream in(text);
+    Program program;
+    Script script;
+    readscript(in, program, script.errors);
+    Program::Cursor cursor(program);
+    for (Command command; cursor.next(command);) {
+        script.commands.push_back(command);
+    }
+    return script;
 }
 
 } // namespace headless

@@ -1,8 +1,7 @@
 #pragma once
-// The headless host's script: one command a line. It is read a line at a time, as the run reaches
-// it, so that a script of days of game time costs no more memory than its longest line; the runner
-// reads it through once before the game starts so that a mistake is reported at once rather than
-// hours of game time later.
+// The headless host's script: one command a line. It is read once, before the game starts, so that
+// a mistake is reported at once rather than hours of game time later, into a compact form of a few
+// bytes a command that the run then goes through: a script of days of game time takes a few MB.
 
 #include <cstdint>
 #include <istream>
@@ -10,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/keynames.h"
+#include "hosts/keys/keynames.h"
 
 namespace headless {
 
@@ -51,6 +50,39 @@ private:
     std::string line;
     std::vector<std::string_view> words;
 };
+
+// The commands of a script, packed: a byte for the kind, the line as the step from the previous
+// command's, then the keys, the milliseconds or the file's number as variable-length numbers.
+class Program {
+public:
+    void add(const Command& command);
+
+    // Goes through the commands in order.
+    class Cursor {
+    public:
+        explicit Cursor(const Program& program) : program(&program) {}
+        // The next command into `command` (whose room is reused); false at the end.
+        bool next(Command& command);
+
+    private:
+        std::uint64_t number();
+
+        const Program* program;
+        std::size_t at = 0;
+        int line = 0;
+    };
+
+private:
+    void number(std::uint64_t value);
+
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::string> files;
+    int lastline = 0;
+};
+
+// Reads `in` through into `program`, every malformed line into `errors` in order; false when the
+// script could not be read to its end.
+bool readscript(std::istream& in, Program& program, std::vector<ScriptError>& errors);
 
 struct Script {
     std::vector<Command> commands;

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "hosts/keynames.h"
+#include "hosts/keys/keynames.h"
 
 namespace web {
 

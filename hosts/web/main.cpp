@@ -1,26 +1,210 @@
 // The game in a web page. The page loads the game's folder from the browser's storage before this
-// starts (page.js), and saves it whenever the game has written a file.
+// starts (page.js), and saves it whenever the game has written a file. Each run is the program from
+// its start: the game, recorded into a replay for the page to keep, or a replay shown.
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
 
 #include "game/main.h"
+#include "hosts/replay/replay.h"
+#include "hosts/replay/stop.h"
 #include "hosts/web/webhost.h"
+#include "pc/host.h"
 #include "pc/pc.h"
+#include "pc/pit.h"
 
 namespace {
+
+// What the page wants of this run: 0 the game, recording it into `path` when that is not empty;
+// 1 the replay in the file at `path`, which the player knows as `name`.
+EM_JS(int, pagetask, (char* path, int pathsize, char* name, int namesize),
+      { return Page.task(path, pathsize, name, namesize); });
+// A word for the player about the run, such as why it is not recorded.
+EM_JS(void, pagenote, (const char* text), { Page.note(UTF8ToString(text)); });
+// How far the replay shown is, in hundredths of a second, and whether it is paused or fast.
+EM_JS(void, pagereplaying, (int hundredths, int paused, int fast), { Page.replaying(hundredths, paused, fast); });
 
 // As in the window: the transition's 130,000 pixels are shown in steps of this many, one step an
 // animation frame, about half a second in all.
 constexpr unsigned pixelsperpresent = 4400;
+// Right held plays a replay this many times as fast.
+constexpr std::uint64_t fastforward = 8;
+// The status of a replay the player stopped.
+constexpr int stopped = 2;
+// While paused, or far from the next moment of the run, the page is looked at this often.
+constexpr double longestwait = 50;
 
-web::WebHost host; // two pictures' worth of bytes, kept off the stack
+web::WebHost host; // the picture's bytes, kept off the stack
+std::function<std::string()> verdict;
+
+// A replay in the page, in real time: Space pauses, Right held runs it fast, Escape ends it.
+class PageStage : public replay::Stage {
+public:
+    explicit PageStage(std::uint64_t begin) : anchorrun(begin)
+    {
+        host.divertkeys([this](const web::PageKey& key) { this->key(key); });
+    }
+
+    void reach(std::uint64_t time) override
+    {
+        for (;;) {
+            const double now = emscripten_get_now();
+            const std::uint64_t position = at(now);
+            tell(position);
+            if (!paused && position >= time) {
+                return;
+            }
+            double wait = longestwait;
+            if (!paused) {
+                wait = std::min(wait, pc::pitnanoseconds((time - position) / speed()) / 1e6);
+            }
+            host.sleep(std::max(wait, 0.5));
+        }
+    }
+
+    void poll() override { host.service(); }
+    void drawing() override { host.drawing(); }
+    void displaymoved() override { host.displaymoved(); }
+    void modeset(int mode) override { host.modeset(mode); }
+
+private:
+    std::uint64_t speed() const { return fast ? fastforward : 1; }
+
+    std::uint64_t at(double now) const
+    {
+        if (paused) {
+            return anchorrun;
+        }
+        const double since = std::max(now - anchorwall, 0.0);
+        return anchorrun + pc::pitcounts(static_cast<std::uint64_t>(since * 1e6)) * speed();
+    }
+
+    void reanchor()
+    {
+        const double now = emscripten_get_now();
+        anchorrun = at(now);
+        anchorwall = now;
+    }
+
+    // Tells the page where the replay is, every tenth of a second of it.
+    void tell(std::uint64_t position)
+    {
+        const auto hundredths = static_cast<int>((position - std::min(position, begin)) * 100 / pc::pitclock);
+        if (hundredths / 10 != told / 10 || paused != toldpaused || fast != toldfast) {
+            told = hundredths;
+            toldpaused = paused;
+            toldfast = fast;
+            pagereplaying(hundredths, paused ? 1 : 0, fast ? 1 : 0);
+        }
+    }
+
+    void key(const web::PageKey& key)
+    {
+        if (key.name == "Escape" && !key.up) {
+            host.end(stopped, "");
+        } else if (key.name == " " && !key.up) {
+            reanchor();
+            paused = !paused;
+        } else if (key.name == "ArrowRight" && key.up == fast) {
+            reanchor();
+            fast = !key.up;
+        }
+    }
+
+    double anchorwall = emscripten_get_now();
+    std::uint64_t anchorrun;
+    std::uint64_t begin = anchorrun;
+    bool paused = false;
+    bool fast = false;
+    int told = -100;
+    bool toldpaused = false;
+    bool toldfast = false;
+};
+
+[[noreturn]] void playgame(const std::string& path)
+{
+    // A chunk every half minute, as each costs the page a compression stream, more than a hundred
+    // passes of the game do; and at every pause, after which the page keeps what is written (a
+    // page hidden is paused). A page closed mid-game keeps its recording up to the last chunk.
+    replay::Recorder recorder("tumblix", std::chrono::seconds(30));
+    bool recording = false;
+    if (std::string problem; !path.empty()) {
+        recording = recorder.create(path, problem);
+        if (!recording) {
+            pagenote(("This game is not recorded: " + problem).c_str());
+        }
+    }
+    host.onending([&] {
+        if (recording) {
+            pc::record(nullptr);
+            recorder.finish();
+            recording = false;
+        }
+    });
+    host.onpause([&] {
+        if (recording) {
+            recorder.blocking();
+        }
+    });
+    if (recording) {
+        recorder.start(host);
+        pc::record(&recorder);
+    }
+    host.end(gamemain(), ""); // "Exit": the recording is finished while it is still here
+}
+
+[[noreturn]] void watch(const std::string& path, const std::string& name)
+{
+    std::string error;
+    const std::unique_ptr<replay::Source> source = replay::openreplay(path, error);
+    static replay::Beginning beginning; // off the stack, as its files may be large
+    if (!source || !replay::readbeginning(*source, beginning, error)) {
+        // The player knows the file by its name, not by where the page put it.
+        host.end(1, source ? name + ": " + error : "cannot read " + name);
+    }
+    replay::ReplayFolder folder(beginning.files, "");
+    if (!folder.ready()) {
+        host.end(1, folder.error);
+    }
+    PageStage stage(beginning.begin);
+    // Before the replayer, which may pace the drawing at every pixel from its start.
+    pc::pacedrawing(pixelsperpresent);
+    static replay::Replayer* shown = nullptr;
+    replay::Replayer replayer(*source, beginning, stage, pixelsperpresent);
+    shown = &replayer;
+    verdict = [name] { return shown->verdict(name); };
+    // The replayed game has returned by itself (its "Exit"); every other end comes through stoprun.
+    replayer.play();
+    host.end(replayer.status(), verdict());
+}
 
 } // namespace
 
+namespace replay {
+
+// A replay's end, a divergence or a recording run out: the page is told with the replay's verdict.
+void stoprun(int status)
+{
+    host.end(status, verdict ? verdict() : "");
+}
+
+} // namespace replay
+
 int main()
 {
+    char path[256];
+    char name[256];
+    const int task = pagetask(path, sizeof path, name, sizeof name);
     pc::attach(&host);
     pc::pacedrawing(pixelsperpresent);
-    const int status = gamemain();
-    pc::pacedrawing(0);
-    pc::attach(nullptr);
-    return status;
+    if (task == 1) {
+        watch(path, name);
+    }
+    playgame(path);
 }

@@ -1,37 +1,52 @@
 #include "hosts/window/eventwait.h"
 
-#include <SDL_syswm.h>
-
 #include <algorithm>
 
 #ifdef __unix__
 #include <poll.h>
 #endif
 
-namespace sdl {
+namespace window {
 
-void EventWait::watch(SDL_Window* window)
+void EventWait::watch(Presenter* watched)
 {
-    display = nullptr;
-    displayfd = -1;
-#if defined(__unix__) && defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-        display = info.info.x11.display;
-        displayfd = ConnectionNumber(info.info.x11.display);
-    }
-#else
-    (void)window;
-#endif
+    presenter = watched;
 }
 
-bool EventWait::wait(Clock::time_point until)
+void EventWait::alsowatch(int fd)
+{
+    if (fd >= 0 && std::find(others.begin(), others.end(), fd) == others.end()) {
+        others.push_back(fd);
+    }
+}
+
+void EventWait::stopwatching(int fd)
+{
+    others.erase(std::remove(others.begin(), others.end(), fd), others.end());
+}
+
+EventWait::Woken EventWait::wait(Clock::time_point until, bool display)
 {
     const bool forever = until == Clock::time_point::max();
+    const int connection = presenter != nullptr ? presenter->connection() : -1;
+    Woken woken;
 #ifdef __unix__
-    if (displayfd >= 0) {
-        pollfd fds[2] = {{displayfd, POLLIN, 0}, {devicefd, POLLIN, 0}};
+    if (connection >= 0 || presenter == nullptr) {
+        // Events already read off the connection make it no readier: they came in with an answer
+        // the display gave (to a present, say), and the socket is empty behind them. A sleep on
+        // the socket would leave them until something else came; a window closed once would stay
+        // open until closed again.
+        if (display && connection >= 0 && presenter->readahead()) {
+            woken.display = true;
+            return woken;
+        }
+        std::vector<pollfd> fds;
+        fds.reserve(2 + others.size());
+        fds.push_back({display ? connection : -1, POLLIN, 0});
+        fds.push_back({devicefd, POLLIN, 0});
+        for (const int fd : others) {
+            fds.push_back({fd, POLLIN, 0});
+        }
         timespec timeout{};
         if (!forever) {
             const auto left = std::max(until - Clock::now(), Clock::duration::zero());
@@ -39,38 +54,25 @@ bool EventWait::wait(Clock::time_point until)
             timeout.tv_sec = static_cast<time_t>(nanoseconds / 1'000'000'000);
             timeout.tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000);
         }
-        // A quit signal ends the sleep with EINTR; its quit event is then in SDL's queue. Any other
-        // failure is for the pump to find out about too.
-        const int ready = ppoll(fds, devicefd >= 0 ? 2 : 1, forever ? nullptr : &timeout,
+        // A quit signal ends the sleep with EINTR. Any other failure is for the pump to find out about.
+        const int ready = ppoll(fds.data(), fds.size(), forever ? nullptr : &timeout,
                                 signals != nullptr ? signals->sleepmask() : nullptr);
-        devicenews = devicenews || ready < 0 || fds[1].revents != 0;
-        return ready != 0;
+        woken.devices = fds[1].revents != 0;
+        devicenews = devicenews || ready < 0 || woken.devices;
+        woken.display = ready < 0 || fds[0].revents != 0;
+        woken.other = std::any_of(fds.begin() + 2, fds.end(), [](const pollfd& fd) { return fd.revents != 0; });
+        return woken;
     }
 #endif
-    if (forever) {
-        return SDL_WaitEvent(nullptr) != 0;
-    }
-    // Rounded up, so that a wait that ends short of its time is not followed by another one.
-    const auto left = std::max(until - Clock::now(), Clock::duration::zero());
-    const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-    return SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<long long>(milliseconds, 1 << 30))) != 0;
+    woken.display = presenter->wait(until);
+    return woken;
 }
 
 bool EventWait::takedevicenews()
 {
-    const bool news = devicenews || displayfd < 0;
+    const bool news = devicenews || presenter == nullptr || presenter->connection() < 0;
     devicenews = false;
     return news;
 }
 
-bool EventWait::readahead() const
-{
-#if defined(__unix__) && defined(SDL_VIDEO_DRIVER_X11)
-    if (display != nullptr) {
-        return QLength(static_cast<Display*>(display)) > 0;
-    }
-#endif
-    return true;
-}
-
-} // namespace sdl
+} // namespace window

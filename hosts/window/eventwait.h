@@ -1,45 +1,51 @@
 #pragma once
-// Sleeping until the window may have something for the game (input on the display connection, a new
-// input device, or a quit signal) or until a time. Where SDL talks to an X server the host sleeps on
-// the connection itself: to the microsecond, and with no wake-up of its own in between. Elsewhere
-// it sleeps in SDL's event wait, which counts whole milliseconds.
-
-#include <SDL.h>
+// Sleeping until the window may have something for the game or until a time: input on the display
+// connection, a new input device, another descriptor the host watches, or a quit signal. It
+// sleeps on the descriptors themselves, to the nanosecond and with no wake-up of its own in
+// between; only a presenter without a connection to sleep on (SDL away from X11) sleeps in its own
+// wait, which counts whole milliseconds.
 
 #include <chrono>
+#include <vector>
 
+#include "hosts/window/presenter.h"
 #include "hosts/window/quitsignals.h"
 
-namespace sdl {
-
-using Clock = std::chrono::steady_clock;
+namespace window {
 
 class EventWait {
 public:
     // A quit signal wakes the sleep too, when `signals` is not null.
     explicit EventWait(const QuitSignals* signals = nullptr) : signals(signals) {}
 
-    // The window whose events are waited for; nullptr when there is none.
-    void watch(SDL_Window* window);
-    // A descriptor whose input is news for the pump too (new devices), left for the pump to read;
-    // -1 for none.
-    void alsowatch(int fd) { devicefd = fd; }
-    // Sleeps until something may be waiting or until `until` (Clock::time_point::max(): no limit).
-    // True when something may be waiting: then SDL's events are to be pumped.
-    bool wait(Clock::time_point until);
-    // Whether the display connection may have read events that no pump has taken yet (talking to
-    // the display, as presenting does, reads the events that come before its answer).
-    bool readahead() const;
-    // Whether the descriptor of `alsowatch` may have news: false only when the sleeps watch it and
-    // none has found it readable since the last call.
+    // The presenter whose events are waited for; nullptr when there is none.
+    void watch(Presenter* presenter);
+    // A descriptor whose input is news for the pads (new devices), left for them to read; -1 for none.
+    void watchdevices(int fd) { devicefd = fd; }
+    // Another descriptor that ends a sleep when readable, left for its owner to read; -1 taken away.
+    void alsowatch(int fd);
+    void stopwatching(int fd);
+
+    // What ended a sleep.
+    struct Woken {
+        bool display = false; // the presenter's events are to be pumped
+        bool devices = false; // input devices came or went
+        bool other = false;   // a descriptor of alsowatch() is readable
+    };
+    // Sleeps until something may be waiting or until `until` (Clock::time_point::max(): no limit);
+    // not at all while the presenter holds events it has read already. With `display` false the display's connection
+    // does not end the sleep: its input waits for the next look at it.
+    Woken wait(Clock::time_point until, bool display = true);
+    // Whether the device descriptor may have news: false only when the sleeps watch it and none has
+    // found it readable since the last call.
     bool takedevicenews();
 
 private:
     const QuitSignals* signals;
-    void* display = nullptr; // the X connection, when the host sleeps on it
-    int displayfd = -1;      // its descriptor; -1 when SDL's own wait is used
+    Presenter* presenter = nullptr;
     int devicefd = -1;
+    std::vector<int> others;
     bool devicenews = false;
 };
 
-} // namespace sdl
+} // namespace window

@@ -1,20 +1,11 @@
 #pragma once
-// Gamepads standing in for the keyboard: the first one plugged in plays as player 1's keys, the
-// second as player 2's. A pad sends the key codes of its player's table in TUMBLIX.SET, so it
-// follows whatever keys the player chose; in the game's menus it sends the keys menus understand.
+// Gamepads standing in for the keyboard, as hosts/pads/padmap.h maps them.
 //
-//                       in play                  in a menu
-//   d-pad or left stick  left, right, lower keys  the arrows
-//                        up: the turn key
-//   A                    the turn key             Enter
-//   B                    the drop key             nothing
-//   Start                nothing                  Enter
-//   Back                 Escape                   Escape
-//
-// Held directions repeat as held keys do. The pads are read, not listened to: SDL's joystick
-// events are off, so that SDL's own event wait never turns into a poll, and the host looks at the
-// pads whenever it pumps its events, waking for that only while a pad is plugged in. A pad being
-// plugged in wakes the host through the folder of input devices, where the system has one to watch.
+// The pads are read through SDL, which is loaded only once a pad is plugged in: until then the
+// folder of input devices is watched, where the system has one, and its joysticks looked for when
+// it changes. The pads are read, not listened to: SDL's joystick events are off, so that SDL's own
+// event wait never turns into a poll, and the host looks at the pads whenever it pumps its events,
+// waking for that only while a pad is plugged in.
 
 #include <SDL.h>
 
@@ -24,49 +15,56 @@
 #include <vector>
 
 #include "game/settings.h"
+#include "hosts/pads/padmap.h"
 
-namespace sdl {
+namespace window {
 
 class Gamepads {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = pads::Clock;
 
     Gamepads() = default;
     ~Gamepads();
     Gamepads(const Gamepads&) = delete;
     Gamepads& operator=(const Gamepads&) = delete;
 
-    // Starts SDL's game controllers and reads the key tables as the game has read them; once.
+    // Starts watching for pads and reads the key tables as the game has read them; once. SDL's
+    // game controllers start when a pad is found.
     void start();
     bool started() const { return tried; }
+    // Starts SDL's game controllers at once, whatever the devices show, and looks for pads at every
+    // step: for pads that are no device of the system (SDL's virtual ones), which nothing tells of.
+    void startnow();
     // Readable when input devices come or go, for the host's wait; -1 where there is none.
     int devicefd() const { return devices; }
     // Takes in pads plugged in or pulled out and puts what the pads pressed into the key buffer.
-    // `menu`: the game is in one of its menus. `devicenews`: devicefd() may be readable.
-    void poll(bool menu, bool devicenews);
+    // `menu`: the game is in one of its menus. `devicenews`: devicefd() may be readable. While
+    // `paused` nothing is put there, and what is held then does not repeat: true when something was
+    // pressed.
+    bool poll(bool menu, bool devicenews, bool paused = false);
     // When the pads are next to be looked at: a step after the last look while one is plugged in
     // or a device has just come, the next repeat of a held direction at the latest;
     // Clock::time_point::max() otherwise.
     Clock::time_point wake() const;
 
 private:
-    enum Input { left, right, up, down, a, b, startbutton, back, inputs };
-
     struct Pad {
         SDL_GameController* controller;
         SDL_JoystickID id;
         int player; // 0 or 1
-        std::array<bool, inputs> held{};
-        int repeating = -1; // the direction that repeats while held, -1 none
-        Clock::time_point nextrepeat{};
+        pads::Pad state{};
     };
 
+    // Starts SDL's game controllers; false if SDL is not to be had.
+    bool startsdl();
     void plug();
-    void read(Pad& pad, bool menu, Clock::time_point now);
-    void send(const Pad& pad, int input, bool menu) const;
+    // True when something was pressed.
+    bool read(Pad& pad, bool menu, Clock::time_point now, bool paused);
 
     bool tried = false;
-    bool running = false;
+    bool running = false; // SDL's game controllers are started
+    bool sdlfailed = false;
+    bool always = false; // looked at every step, pads or not
     int devices = -1;
     Clock::time_point lastlook{};
     Clock::time_point settling{}; // a device came or went: looked for until then
@@ -74,4 +72,4 @@ private:
     std::vector<Pad> pads;
 };
 
-} // namespace sdl
+} // namespace window

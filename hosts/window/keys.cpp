@@ -2,100 +2,132 @@
 
 #include "pc/keyboard.h"
 
-namespace sdl {
+namespace window {
 
-namespace {
-
-// The extended code of a key without a character, 0 for any other key.
-std::uint8_t extendedcode(const SDL_Keysym& keysym)
+pc::KeyCode pckey(Key key)
 {
-    switch (keysym.sym) {
-    case SDLK_UP:
-        return pc::key::up;
-    case SDLK_DOWN:
-        return pc::key::down;
-    case SDLK_LEFT:
-        return pc::key::left;
-    case SDLK_RIGHT:
-        return pc::key::right;
-    case SDLK_HOME:
-        return pc::key::home;
-    case SDLK_END:
-        return pc::key::end;
-    case SDLK_PAGEUP:
-        return pc::key::pgup;
-    case SDLK_PAGEDOWN:
-        return pc::key::pgdn;
-    case SDLK_INSERT:
-        return pc::key::ins;
-    case SDLK_DELETE:
-        return pc::key::del;
-    case SDLK_F11:
-        return pc::key::f11;
-    case SDLK_F12:
-        return pc::key::f12;
+    switch (key) {
+    case Key::enter:
+        return {pc::key::enter, 0};
+    case Key::escape:
+        return {pc::key::escape, 0};
+    case Key::tab:
+        return {pc::key::tab, 0};
+    case Key::backspace:
+        return {pc::key::backspace, 0};
+    case Key::up:
+        return {0, pc::key::up};
+    case Key::down:
+        return {0, pc::key::down};
+    case Key::left:
+        return {0, pc::key::left};
+    case Key::right:
+        return {0, pc::key::right};
+    case Key::home:
+        return {0, pc::key::home};
+    case Key::end:
+        return {0, pc::key::end};
+    case Key::pageup:
+        return {0, pc::key::pgup};
+    case Key::pagedown:
+        return {0, pc::key::pgdn};
+    case Key::insert:
+        return {0, pc::key::ins};
+    case Key::del:
+        return {0, pc::key::del};
+    case Key::f11:
+        return {0, pc::key::f11};
+    case Key::f12:
+        return {0, pc::key::f12};
     default:
         break;
     }
-    if (keysym.sym >= SDLK_F1 && keysym.sym <= SDLK_F10) {
-        return static_cast<std::uint8_t>(pc::key::f1 + (keysym.sym - SDLK_F1));
+    if (key >= Key::f1 && key <= Key::f10) {
+        return {0, static_cast<std::uint8_t>(pc::key::f1 + (static_cast<int>(key) - static_cast<int>(Key::f1)))};
     }
-    // Without Num Lock the keypad is the PC's second set of cursor keys.
-    if ((keysym.mod & KMOD_NUM) == 0) {
-        switch (keysym.sym) {
-        case SDLK_KP_8:
-            return pc::key::up;
-        case SDLK_KP_2:
-            return pc::key::down;
-        case SDLK_KP_4:
-            return pc::key::left;
-        case SDLK_KP_6:
-            return pc::key::right;
-        case SDLK_KP_7:
-            return pc::key::home;
-        case SDLK_KP_1:
-            return pc::key::end;
-        case SDLK_KP_9:
-            return pc::key::pgup;
-        case SDLK_KP_3:
-            return pc::key::pgdn;
-        case SDLK_KP_0:
-            return pc::key::ins;
-        case SDLK_KP_PERIOD:
-            return pc::key::del;
-        default:
-            break;
-        }
-    }
-    return 0;
+    return {0, 0};
 }
 
-// The character of a key that SDL reports without text input, 0 for any other key.
-std::uint8_t controlcharacter(SDL_Keycode sym)
+namespace {
+
+Key function(int number)
 {
-    switch (sym) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        return pc::key::enter;
-    case SDLK_ESCAPE:
-        return pc::key::escape;
-    case SDLK_TAB:
-        return pc::key::tab;
-    case SDLK_BACKSPACE:
-        return pc::key::backspace;
-    default:
-        return 0;
-    }
+    return static_cast<Key>(static_cast<int>(Key::f1) + number - 1);
 }
 
 } // namespace
 
-pc::KeyCode pckey(const SDL_Keysym& keysym)
+Key sdlkey(SDL_Keycode sym, std::uint16_t mod)
 {
-    if (const std::uint8_t character = controlcharacter(keysym.sym); character != 0) {
-        return {character, 0};
+    switch (sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return Key::enter;
+    case SDLK_ESCAPE:
+        return Key::escape;
+    case SDLK_TAB:
+        return Key::tab;
+    case SDLK_BACKSPACE:
+        return Key::backspace;
+    case SDLK_SPACE:
+        return Key::space;
+    case SDLK_UP:
+        return Key::up;
+    case SDLK_DOWN:
+        return Key::down;
+    case SDLK_LEFT:
+        return Key::left;
+    case SDLK_RIGHT:
+        return Key::right;
+    case SDLK_HOME:
+        return Key::home;
+    case SDLK_END:
+        return Key::end;
+    case SDLK_PAGEUP:
+        return Key::pageup;
+    case SDLK_PAGEDOWN:
+        return Key::pagedown;
+    case SDLK_INSERT:
+        return Key::insert;
+    case SDLK_DELETE:
+        return Key::del;
+    case SDLK_PRINTSCREEN:
+        return Key::printscreen;
+    case SDLK_PAUSE:
+        return Key::pause;
+    default:
+        break;
     }
-    return {0, extendedcode(keysym)};
+    if (sym >= SDLK_F1 && sym <= SDLK_F12) {
+        return function(sym - SDLK_F1 + 1);
+    }
+    if ((mod & KMOD_NUM) != 0) {
+        return Key::none;
+    }
+    switch (sym) {
+    case SDLK_KP_8:
+        return Key::up;
+    case SDLK_KP_2:
+        return Key::down;
+    case SDLK_KP_4:
+        return Key::left;
+    case SDLK_KP_6:
+        return Key::right;
+    case SDLK_KP_7:
+        return Key::home;
+    case SDLK_KP_1:
+        return Key::end;
+    case SDLK_KP_9:
+        return Key::pageup;
+    case SDLK_KP_3:
+        return Key::pagedown;
+    case SDLK_KP_0:
+        return Key::insert;
+    case SDLK_KP_PERIOD:
+        return Key::del;
+    default:
+        return Key::none;
+    }
 }
 
-} // namespace sdl
+} // namespace window

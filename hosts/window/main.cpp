@@ -1,7 +1,6 @@
 // The program people play: the game in a window; with --record it also writes a replay of the run,
-// with --replay it shows one.
-
-#include <SDL.h>
+// with --replay it shows one; with --host others join it over the network, with --join and --watch
+// it joins a game hosted elsewhere.
 
 #include <algorithm>
 #include <chrono>
@@ -9,40 +8,77 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "game/main.h"
 #include "hosts/cpu/computer.h"
-#include "hosts/replay.h"
-#include "hosts/window/datafolder.h"
+#include "hosts/files/gamefolder.h"
+#include "hosts/keys/keyscreen.h"
+#include "hosts/net/guestkeys.h"
+#include "hosts/net/hosting.h"
+#include "hosts/replay/replay.h"
+#include "hosts/window/font.h"
+#include "hosts/window/netplay.h"
 #include "hosts/window/options.h"
+#include "hosts/window/presenter.h"
 #include "hosts/window/quitsignals.h"
+#include "hosts/window/sdllibrary.h"
 #include "hosts/window/window.h"
+#include "pc/files.h"
 #include "pc/host.h"
 #include "pc/pc.h"
 #include "pc/pit.h"
 
 namespace {
 
-// The transition draws about 130,000 pixels without a pause; a present every this many pixels
-// spreads it over some thirty refreshes, about half a second.
-constexpr unsigned pixelsperpresent = 4400;
 // Held Right plays a replay this many times as fast.
 constexpr std::uint64_t fastforward = 8;
 // While paused, or far from the next moment of the run, the window is looked at this often.
 constexpr auto longestwait = std::chrono::milliseconds(50);
 
-int play(const sdl::QuitSignals& signals, const cpu::Options& options, replay::Recorder* recorder)
+// The game in the window; with `hosting`, also for peers on the network: its stream goes to them as
+// it is recorded, the guest's commands come into the key buffer, and the title says who is there.
+int play(window::Presenter& presenter, window::QuitSignals& signals, const cpu::Options& options,
+         replay::Recorder* recorder, net::Hosting* hosting)
 {
     // Seeded from the calendar time, as the game's own generator is.
     cpu::Computer computer(options, static_cast<std::int64_t>(std::time(nullptr)));
-    sdl::WindowHost host(&signals, options.any() ? &computer : nullptr);
-    pc::attach(&host);
-    pc::pacedrawing(pixelsperpresent);
+    window::WindowHost host(presenter, &signals, options.any() ? &computer : nullptr);
+    std::vector<replay::Recorder*> recorders;
     if (recorder != nullptr) {
-        recorder->start(host);
-        pc::record(recorder);
+        recorders.push_back(recorder);
+    }
+    replay::Recorder live("tumblix", [hosting](const std::string& bytes) {
+        hosting->publish(bytes);
+        return true;
+    });
+    std::optional<net::GuestKeys> guestkeys;
+    if (hosting != nullptr) {
+        recorders.push_back(&live);
+        guestkeys.emplace(*hosting);
+        host.title(hosting->title({}));
+        window::wakewindow(hosting->waker(), presenter);
+        host.network(hosting->waker().fd(), [&] {
+            hosting->waker().take();
+            guestkeys->type();
+            bool changed = false;
+            if (const net::Presence presence = hosting->presence(changed); changed) {
+                host.title(hosting->title(presence));
+            }
+        });
+    }
+    pc::attach(&host);
+    pc::pacedrawing(window::pixelsperpresent);
+    replay::Recorders all;
+    for (replay::Recorder* each : recorders) {
+        each->start(host);
+        all.add(each);
+    }
+    if (!recorders.empty()) {
+        pc::record(&all);
     }
     int status = 0;
     try {
@@ -50,21 +86,40 @@ int play(const sdl::QuitSignals& signals, const cpu::Options& options, replay::R
     } catch (const pc::HostStop& stop) {
         status = stop.status;
     }
-    if (recorder != nullptr) {
-        pc::record(nullptr);
-        recorder->finish();
+    // A recording that could not be written whole fails the run, once it is over.
+    pc::record(nullptr);
+    for (replay::Recorder* each : recorders) {
+        if (!each->finish() && status == 0) {
+            status = 1;
+        }
     }
     pc::pacedrawing(0);
     pc::attach(nullptr);
     return status;
 }
 
-// A replay in the window, in real time: Space pauses, Right held runs it fast, Escape ends it.
+// The keys screen in the window; gamepads are not bound there.
+int definekeys(window::Presenter& presenter, window::QuitSignals& signals)
+{
+    window::WindowHost host(presenter, &signals, nullptr);
+    host.withoutpads();
+    pc::attach(&host);
+    int status = 0;
+    try {
+        status = keys::definekeys("tumblix");
+    } catch (const pc::HostStop& stop) {
+        status = stop.status;
+    }
+    pc::attach(nullptr);
+    return status;
+}
+
+// A replay in the window, in real time: Space (or Pause) pauses, Right held runs it fast, Escape ends it.
 class WindowStage : public replay::Stage {
 public:
-    explicit WindowStage(sdl::WindowHost& window, std::uint64_t begin) : window(window), anchorrun(begin)
+    explicit WindowStage(window::WindowHost& host, std::uint64_t begin) : host(host), anchorrun(begin)
     {
-        window.divertkeys([this](SDL_Keycode key, bool pressed, bool repeated) { this->key(key, pressed, repeated); });
+        host.divertkeys([this](window::Key key, bool pressed, bool repeated) { this->key(key, pressed, repeated); });
     }
 
     void reach(std::uint64_t time) override
@@ -73,7 +128,7 @@ public:
             if (stopped) {
                 throw pc::HostStop{0};
             }
-            const auto now = sdl::Clock::now();
+            const auto now = window::Clock::now();
             const std::uint64_t position = at(now);
             if (!paused && position >= time) {
                 return;
@@ -83,28 +138,28 @@ public:
                 const auto left = std::chrono::nanoseconds(pc::pitnanoseconds((time - position) / speed()));
                 wait = std::min<std::chrono::nanoseconds>(left, longestwait);
             }
-            window.idle(static_cast<std::uint32_t>(
+            host.idle(static_cast<std::uint32_t>(
                 std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::microseconds>(wait).count())));
         }
     }
 
     void poll() override
     {
-        window.poll();
+        host.poll();
         if (stopped) {
             throw pc::HostStop{0};
         }
     }
 
-    void drawing() override { window.drawing(); }
-    void displaymoved() override { window.displaymoved(); }
-    void modeset(int mode) override { window.modeset(mode); }
+    void drawing() override { host.drawing(); }
+    void displaymoved() override { host.displaymoved(); }
+    void modeset(int mode) override { host.modeset(mode); }
 
 private:
     std::uint64_t speed() const { return fast ? fastforward : 1; }
 
     // Where the run is at `now` of the wall clock.
-    std::uint64_t at(sdl::Clock::time_point now) const
+    std::uint64_t at(window::Clock::time_point now) const
     {
         if (paused) {
             return anchorrun;
@@ -116,104 +171,123 @@ private:
     // The run goes on from where it is, at its new pace.
     void reanchor()
     {
-        const auto now = sdl::Clock::now();
+        const auto now = window::Clock::now();
         anchorrun = at(now);
         anchorwall = now;
     }
 
-    void key(SDL_Keycode key, bool pressed, bool repeated)
+    void key(window::Key key, bool pressed, bool repeated)
     {
-        if (key == SDLK_ESCAPE && pressed) {
+        if (key == window::Key::escape && pressed) {
             stopped = true;
-        } else if (key == SDLK_SPACE && pressed && !repeated) {
+        } else if ((key == window::Key::space || key == window::Key::pause) && pressed && !repeated) {
             reanchor();
             paused = !paused;
-        } else if (key == SDLK_RIGHT && pressed != fast) {
+            host.markpaused(paused);
+        } else if (key == window::Key::right && pressed != fast) {
             reanchor();
             fast = pressed;
         }
     }
 
-    sdl::WindowHost& window;
-    sdl::Clock::time_point anchorwall = sdl::Clock::now();
+    window::WindowHost& host;
+    window::Clock::time_point anchorwall = window::Clock::now();
     std::uint64_t anchorrun;
     bool paused = false;
     bool fast = false;
     bool stopped = false;
 };
 
-int watch(const sdl::QuitSignals& signals, const std::string& path, const replay::Recording& recording,
-          const std::string& note)
+int watch(window::Presenter& presenter, window::QuitSignals& signals, const std::string& path, replay::Source& source,
+          const replay::Beginning& beginning)
 {
     std::error_code ignored;
     const std::filesystem::path here = std::filesystem::current_path(ignored);
-    replay::ReplayFolder folder(recording, "");
+    replay::ReplayFolder folder(beginning.files, "");
     if (!folder.ready()) {
         std::fprintf(stderr, "tumblix: %s\n", folder.error.c_str());
         return 1;
     }
-    sdl::WindowHost window(&signals, nullptr);
-    window.screenshotsin(here);
-    WindowStage stage(window, recording.begin);
+    window::WindowHost shown(presenter, &signals, nullptr);
+    shown.screenshotsin(here);
+    WindowStage stage(shown, beginning.begin);
     // Before the replayer, which may pace the drawing at every pixel from its start.
-    pc::pacedrawing(pixelsperpresent);
-    replay::Replayer host(recording, stage, pixelsperpresent);
-    const int status = host.play();
-    if (const std::string verdict = host.verdict(path, note); !verdict.empty()) {
+    pc::pacedrawing(window::pixelsperpresent);
+    replay::Replayer host(source, beginning, stage, window::pixelsperpresent);
+    host.play();
+    if (const std::string verdict = host.verdict(path); !verdict.empty()) {
         std::fprintf(stderr, "tumblix: %s\n", verdict.c_str());
     }
-    if (host.outcome() == replay::Replayer::Outcome::diverged) {
-        return 1;
-    }
-    return status == 1 ? 1 : 0;
+    return host.status();
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    sdl::Options options;
-    if (const std::optional<int> status = sdl::parseoptions(argc, argv, options)) {
+    window::Options options;
+    if (const std::optional<int> status = window::parseoptions(argc, argv, options)) {
         return *status;
     }
-    if (options.desktop) {
+    // A replay brings its own files, and plays them in a folder of its own.
+    if (options.replay.empty()) {
         // Files named on the command line are where the shell that started the game is.
         std::error_code ignored;
-        for (std::string* path : {&options.record, &options.replay}) {
-            if (!path->empty()) {
-                *path = std::filesystem::absolute(*path, ignored).string();
-            }
+        if (!options.record.empty()) {
+            options.record = std::filesystem::absolute(options.record, ignored).string();
         }
-        if (std::string error; !sdl::enterdatafolder(error)) {
+        if (std::string error; !home::enter(options.folder, "tumblix", error)) {
             std::fprintf(stderr, "tumblix: %s\n", error.c_str());
             return 1;
         }
+        // A font of the player's own comes first, then the one that comes with the game.
+        pc::readelsewhere("ALPHA.SET", window::installedfont());
     }
 
-    replay::Recording recording;
-    std::string note;
-    if (std::string error; !options.replay.empty() && !replay::readfile(options.replay, recording, note, error)) {
-        std::fprintf(stderr, "tumblix: %s\n", error.c_str());
-        return 1;
+    // A replay that cannot be had is refused before any window opens.
+    std::unique_ptr<replay::Source> source;
+    replay::Beginning beginning;
+    if (!options.replay.empty()) {
+        std::string error;
+        source = replay::openreplay(options.replay, error);
+        if (!source || !replay::readbeginning(*source, beginning, error)) {
+            std::fprintf(stderr, "tumblix: %s%s\n", source ? (options.replay + ": ").c_str() : "", error.c_str());
+            return 1;
+        }
     }
     int status = 1;
     {
-        const sdl::QuitSignals signals;
-        if (std::string error; !sdl::startvideo(error)) {
-            std::fprintf(stderr, "tumblix: no display to open a window on (SDL: %s)\n", error.c_str());
+        window::QuitSignals signals;
+        std::string error;
+        const std::unique_ptr<window::Presenter> presenter = window::choosepresenter(options.video, &signals, error);
+        if (!presenter) {
+            std::fprintf(stderr, "tumblix: no display to open a window on (%s)\n", error.c_str());
+        } else if (options.keys) {
+            status = definekeys(*presenter, signals);
         } else if (!options.replay.empty()) {
-            status = watch(signals, options.replay, recording, note);
-        } else if (!options.record.empty()) {
+            status = watch(*presenter, signals, options.replay, *source, beginning);
+        } else if (options.joining) {
+            status = window::joingame(*presenter, signals, options);
+        } else {
             replay::Recorder recorder("tumblix");
-            if (std::string problem; !recorder.create(options.record, problem)) {
+            std::optional<net::Hosting> hosting;
+            if (std::string problem; !options.record.empty() && !recorder.create(options.record, problem)) {
+                std::fprintf(stderr, "tumblix: %s\n", problem.c_str());
+            } else if (options.hosting && (hosting.emplace(options.host), !hosting->start(problem))) {
                 std::fprintf(stderr, "tumblix: %s\n", problem.c_str());
             } else {
-                status = play(signals, options.computer, &recorder);
+                if (hosting) {
+                    std::printf("tumblix: %s\n", hosting->invitation().c_str());
+                    std::fflush(stdout);
+                }
+                status = play(*presenter, signals, options.computer, options.record.empty() ? nullptr : &recorder,
+                              hosting ? &*hosting : nullptr);
+                if (hosting) {
+                    hosting->finish();
+                }
             }
-        } else {
-            status = play(signals, options.computer, nullptr);
         }
     }
-    SDL_Quit();
+    window::quitsdl();
     return status;
 }

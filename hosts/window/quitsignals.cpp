@@ -1,8 +1,6 @@
 #include "hosts/window/quitsignals.h"
 
-#include <SDL.h>
-
-namespace sdl {
+namespace window {
 
 #ifdef __unix__
 
@@ -30,7 +28,7 @@ QuitSignals::QuitSignals() : sleeper(pthread_self())
     action.sa_handler = woken;
     sigemptyset(&action.sa_mask);
     if (sigaction(wakesignal, &action, nullptr) != 0) {
-        return; // SDL's own handlers then stay in charge
+        return; // the signals then end the program as they always do
     }
     sigset_t blocked = quitsignals();
     sigaddset(&blocked, wakesignal);
@@ -38,7 +36,6 @@ QuitSignals::QuitSignals() : sleeper(pthread_self())
     pthread_sigmask(SIG_SETMASK, nullptr, &wakeable);
     sigdelset(&wakeable, wakesignal);
     running = true;
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     waiter = std::thread([this] { waitforsignals(); });
 }
 
@@ -59,9 +56,10 @@ void QuitSignals::waitforsignals()
         if (sigwait(&set, &signal) != 0 || stopping) {
             return;
         }
-        SDL_Event quit{};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
+        quit = true;
+        if (void (*nudge)() = nudging) {
+            nudge();
+        }
         pthread_kill(sleeper, wakesignal);
     }
 }
@@ -74,4 +72,4 @@ void QuitSignals::waitforsignals() {}
 
 #endif
 
-} // namespace sdl
+} // namespace window

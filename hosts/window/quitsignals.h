@@ -1,8 +1,7 @@
 #pragma once
-// The quit signals (interrupt, terminate) as SDL's quit event, without looking for them now and then:
-// a thread of their own waits for them and pushes the quit event, which wakes SDL's event wait; a
-// host asleep outside it, on the display connection, is woken by a signal that only its sleep lets
-// through.
+// The quit signals (interrupt, terminate), without looking for them now and then: a thread of their
+// own waits for them, marks the quit as asked and wakes the host, whose sleeps let through a
+// signal that only they unblock. A presenter that sleeps inside SDL is woken by a nudge of its own.
 
 #include <atomic>
 #include <thread>
@@ -12,21 +11,26 @@
 #include <signal.h>
 #endif
 
-namespace sdl {
+namespace window {
 
 class QuitSignals {
 public:
     // Make it before SDL starts, on the thread that will sleep: the signals are then blocked in
     // every thread but the waiting one.
     QuitSignals();
-    // Stop it before SDL_Quit, so that no quit event is pushed into a queue being torn down.
+    // Stop it before SDL_Quit, so that no nudge reaches a library being torn down.
     ~QuitSignals();
     QuitSignals(const QuitSignals&) = delete;
     QuitSignals& operator=(const QuitSignals&) = delete;
 
+    // Whether a quit signal has come.
+    bool asked() const { return quit; }
+    // Called from the waiting thread after a quit signal, to wake a sleep that no signal can.
+    void nudgewith(void (*nudge)()) { nudging = nudge; }
+
 #ifdef __unix__
     // The signal mask to sleep with, so that a quit signal cuts the sleep short (ppoll then fails
-    // with EINTR); nullptr where the signals are left to SDL.
+    // with EINTR); nullptr where the signals are left as they are.
     const sigset_t* sleepmask() const
     {
         return running ? &wakeable : nullptr;
@@ -41,8 +45,10 @@ private:
     sigset_t wakeable{};
     bool running = false;
 #endif
+    std::atomic<bool> quit{false};
+    std::atomic<void (*)()> nudging{nullptr};
     std::atomic<bool> stopping{false};
     std::thread waiter;
 };
 
-} // namespace sdl
+} // namespace window

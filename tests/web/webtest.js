@@ -9,7 +9,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {execFileSync} = require('node:child_process');
+const {execFileSync, spawnSync} = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -37,9 +37,9 @@ function browserpath() {
     return execFileSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).trim();
 }
 
-// Runs tumblix-headless on `script` in a fresh folder holding `files` and returns the PNG shots it
-// took, by name, as base64.
-function headlessshots(script, files = {}) {
+// Runs tumblix-headless on `script` in a fresh folder holding `files` and returns the raw pictures
+// (64,000 palette indices) it dumped, by name.
+function headlessdumps(script, files = {}) {
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tumblix-headless-'));
     try {
         for (const [name, bytes] of Object.entries(files)) {
@@ -47,11 +47,11 @@ function headlessshots(script, files = {}) {
         }
         fs.writeFileSync(path.join(folder, 'script.txt'), script);
         execFileSync(headless, ['script.txt'], {cwd: folder, stdio: ['ignore', 'ignore', 'inherit']});
-        const shots = {};
-        for (const name of fs.readdirSync(folder).filter((name) => name.endsWith('.png'))) {
-            shots[name] = fs.readFileSync(path.join(folder, name)).toString('base64');
+        const dumps = {};
+        for (const name of fs.readdirSync(folder).filter((name) => name.endsWith('.raw'))) {
+            dumps[name] = [...fs.readFileSync(path.join(folder, name))];
         }
-        return shots;
+        return dumps;
     } finally {
         fs.rmSync(folder, {recursive: true, force: true});
     }
@@ -71,60 +71,55 @@ async function until(what, check, timeout = 10000) {
     }
 }
 
-// How the canvas differs from the PNG: the number of pixels and the first of them.
-function difference(page, png) {
-    return page.evaluate(async (png) => {
-        const reference = new Image();
-        reference.src = 'data:image/png;base64,' + png;
-        await reference.decode();
-        const scratch = document.createElement('canvas');
-        scratch.width = 320;
-        scratch.height = 200;
-        const context = scratch.getContext('2d');
-        context.drawImage(reference, 0, 0);
-        const want = context.getImageData(0, 0, 320, 200).data;
-        const got = document.getElementById('picture').getContext('2d').getImageData(0, 0, 320, 200).data;
-        let count = 0;
-        let first = null;
-        for (let i = 0; i < want.length; i += 4) {
-            if (got[i] !== want[i] || got[i + 1] !== want[i + 1] || got[i + 2] !== want[i + 2]) {
-                if (first === null) {
-                    first = {x: (i / 4) % 320, y: Math.floor(i / 4 / 320), got: [...got.slice(i, i + 3)],
-                             want: [...want.slice(i, i + 3)]};
-                }
-                ++count;
-            }
-        }
-        return {count, first};
-    }, png);
+// The picture the page last put into its canvas, as palette indices; null before the first.
+function picture(page) {
+    return page.evaluate(() => (Page.picture() ? Array.from(Page.picture()) : null));
 }
 
-async function showing(page, png, what, timeout = 10000) {
+// How the page's picture differs from `want`: the number of pixels and the first of them.
+async function difference(page, want) {
+    const got = await picture(page);
+    if (!got) {
+        return {count: want.length, first: 'no picture yet'};
+    }
+    let count = 0;
+    let first = null;
+    for (let i = 0; i < want.length; ++i) {
+        if (got[i] !== want[i]) {
+            first = first || {x: i % 320, y: Math.floor(i / 320), got: got[i], want: want[i]};
+            ++count;
+        }
+    }
+    return {count, first};
+}
+
+async function showing(page, want, what, timeout = 10000) {
     let last = null;
     try {
         await until(what, async () => {
-            last = await difference(page, png);
+            last = await difference(page, want);
             return last.count === 0;
         }, timeout);
     } catch (error) {
-        const picture = path.join(os.tmpdir(), `tumblix-web-${Date.now()}.png`);
-        await page.locator('#picture').screenshot({path: picture});
+        const shot = path.join(os.tmpdir(), `tumblix-web-${Date.now()}.png`);
+        await page.screenshot({path: shot});
         assert.fail(`${error.message}: ${last.count} pixels differ, first ${JSON.stringify(last.first)}; ` +
-                    `the page's picture is in ${picture}`);
+                    `the page is in ${shot}`);
     }
 }
 
-// The canvas pixels inside `area` (inclusive corners), as a string to compare, and whether they
+// The picture's pixels inside `area` (inclusive corners), as a string to compare, and whether they
 // are all black.
-function area(page, {left, top, right, bottom}) {
+// Cut out in the page: the whole picture through the debugging protocol at every look took longer
+// than a fast level's fall, so that a falling piece never looked still.
+async function area(page, {left, top, right, bottom}) {
     return page.evaluate(({left, top, right, bottom}) => {
-        const pixels = document.getElementById('picture').getContext('2d').getImageData(
-            left, top, right - left + 1, bottom - top + 1).data;
-        let black = true;
-        for (let i = 0; i < pixels.length; i += 4) {
-            black = black && pixels[i] === 0 && pixels[i + 1] === 0 && pixels[i + 2] === 0;
+        const got = Page.picture() || [];
+        const pixels = [];
+        for (let y = top; y <= bottom; ++y) {
+            pixels.push(...got.slice(y * 320 + left, y * 320 + right + 1));
         }
-        return {pixels: Array.from(pixels).join(','), black};
+        return {pixels: pixels.join(','), black: pixels.every((index) => index === 0)};
     }, {left, top, right, bottom});
 }
 
@@ -165,43 +160,79 @@ function filestate(page) {
     return page.evaluate(() => document.body.dataset.files);
 }
 
-// The bytes of the game's TUMBLIX.HI in the page's folder, null when there is none.
-function highscores(page) {
-    return page.evaluate(() => {
-        const file = '/tumblix/TUMBLIX.HI';
-        return FS.analyzePath(file).exists ? Array.from(FS.readFile(file)) : null;
-    });
+// The bytes of one of the game's files in the page's folder, null when there is none.
+function gamefile(page, name) {
+    return page.evaluate((name) => {
+        const file = '/tumblix/' + name;
+        return Page.files().analyzePath(file).exists ? Array.from(Page.files().readFile(file)) : null;
+    }, name);
+}
+
+// The one-player game has begun: the transition ends with the well's white frame and the first
+// piece at its top, and nothing moves but that piece, once a second.
+async function gamestarted(page) {
+    const frame = {left: well.left - 3, top: 100, right: well.left - 2, bottom: 100};
+    await until('the well and the first piece', async () =>
+        (await area(page, frame)).pixels === '15,15' && !(await area(page, {...well, bottom: well.top + 19})).black);
+    await settled(page, well, 150);
+}
+
+async function opensite(browser, url) {
+    const page = await browser.newPage();
+    const problems = [];
+    page.on('pageerror', (error) => problems.push(error.message));
+    await page.goto(url);
+    await until('the first picture', () => picture(page), 30000);
+    return {page, problems};
 }
 
 test('TUMBLIX in headless Chromium', async (t) => {
-    const shots = headlessshots('wait 1000\nshot menu.png\nkey Down\nwait 100\nshot down.png\n');
+    const dumps = headlessdumps('wait 1000\ndump menu.raw\nkey Down\nwait 100\ndump down.raw\n');
     const server = await serve(site, 0);
     const url = `http://localhost:${server.address().port}/`;
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tumblix-chromium-'));
+    const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'tumblix-downloads-'));
     const browser = await chromium.launchPersistentContext(profile, {
         executablePath: browserpath(),
         headless: true,
         args: chromiumflags,
-        viewport: {width: 960, height: 720},
+        viewport: {width: 960, height: 760},
+        acceptDownloads: true,
+        downloadsPath: downloads,
     });
     t.after(async () => {
         await browser.close();
         server.close();
         fs.rmSync(profile, {recursive: true, force: true});
+        fs.rmSync(downloads, {recursive: true, force: true});
     });
     const page = browser.pages()[0] || (await browser.newPage());
     const problems = [];
     page.on('pageerror', (error) => problems.push(error.message));
 
-    await t.test('the page draws the main menu as the headless runner does', async () => {
+    await t.test('keys pressed while the page loads wait for the game', async () => {
+        // The module held back until a key has been pressed on the loading page.
+        let release;
+        const held = new Promise((resolve) => { release = resolve; });
+        await page.route('**/tumblix.wasm', async (route) => {
+            await held;
+            await route.continue();
+        });
         await page.goto(url);
-        await showing(page, shots['menu.png'], 'the main menu', 30000); // the module is compiled first
+        assert.equal(await page.locator('#loading').isVisible(), true);
+        await page.keyboard.press('ArrowDown');
+        release();
+        await showing(page, dumps['down.raw'], 'the highlight on the second entry', 30000);
+        assert.equal(await page.locator('#loading').isVisible(), false);
+        await page.unroute('**/tumblix.wasm');
         // The first start writes the default settings, which are then saved.
         await until('the settings saved', async () => (await filestate(page)) === 'saved');
-        assert.deepEqual(await page.evaluate(() => FS.readdir('/tumblix').sort()), ['.', '..', 'TUMBLIX.SET']);
+        assert.deepEqual(await page.evaluate(() => Page.files().readdir('/tumblix').sort()), ['.', '..', 'TUMBLIX.SET']);
+        await press(page, 'ArrowUp');
+        await showing(page, dumps['menu.raw'], 'the main menu');
     });
 
-    await t.test('Down moves the highlight, and the keys that would move the page stay with the game', async () => {
+    await t.test('the keys that would move the page stay with the game', async () => {
         await page.evaluate(() => {
             window.unhandled = [];
             addEventListener('keydown', (event) => {
@@ -211,24 +242,101 @@ test('TUMBLIX in headless Chromium', async (t) => {
             });
         });
         await press(page, 'Tab', 'Space', 'PageDown', 'ArrowDown');
-        await showing(page, shots['down.png'], 'the highlight on the second entry');
+        await showing(page, dumps['down.raw'], 'the highlight on the second entry');
         assert.deepEqual(await page.evaluate(() => window.unhandled), []);
         assert.equal(await page.evaluate(() => document.activeElement.id), 'picture');
         assert.equal(await page.evaluate(() => scrollY), 0);
+        await press(page, 'ArrowUp');
+    });
+
+    await t.test('the picture is scaled by area: every line as thick as every other', async () => {
+        // Some 3.6 device pixels to a row. Down a column inside the menu's box, left of its text,
+        // the box's top and bottom lines (a row each) each bring one row's worth of white, however
+        // they fall on the device's pixels; shown nearest-neighbour they would bring 3 or 4.
+        const {scale, lines} = await page.evaluate(() => {
+            const canvas = document.getElementById('picture');
+            const column = Math.floor(62.5 * canvas.width / 320);
+            const pixels = canvas.getContext('2d').getImageData(column, 0, 1, canvas.height).data;
+            const found = [];
+            let sum = 0;
+            for (let y = 0; y < canvas.height; ++y) {
+                if (pixels[4 * y] > 0) {
+                    sum += pixels[4 * y] / 255;
+                } else if (sum > 0) {
+                    found.push(sum);
+                    sum = 0;
+                }
+            }
+            return {scale: canvas.height / 200, lines: found};
+        });
+        assert.ok(scale % 1 !== 0, `a scale of ${scale} rows is whole`);
+        assert.equal(lines.length, 2, `white lines found: ${lines}`);
+        for (const line of lines) {
+            assert.ok(Math.abs(line - scale) < 0.02, `a one-row line ${line.toFixed(3)} pixels tall, not ${scale}`);
+        }
     });
 
     await t.test('a one-player game starts and a drop lands the piece at the bottom of the well', async () => {
-        await press(page, 'ArrowUp', 'Enter');
-        // The transition ends with the well's white frame, the first piece at its top and nothing
-        // moving but that piece, once a second.
-        const frame = {left: well.left - 3, top: 100, right: well.left - 2, bottom: 100};
-        await until('the well and the first piece', async () =>
-            (await area(page, frame)).pixels === '255,255,255,255,255,255,255,255' &&
-            !(await area(page, {...well, bottom: well.top + 19})).black);
-        await settled(page, well, 150);
+        await press(page, 'Enter');
+        await gamestarted(page);
+        assert.equal(await page.evaluate(() => document.body.dataset.playing), 'yes');
         assert.ok((await area(page, bottomrow)).black);
         await press(page, 'Enter');
         await until('the piece at the bottom', async () => !(await area(page, bottomrow)).black, 5000);
+        await settled(page, well, 150);
+    });
+
+    await t.test('a hidden page or one that loses the focus pauses the game', async () => {
+        await page.evaluate(() => {
+            Object.defineProperty(document, 'hidden', {configurable: true, get: () => true});
+            document.dispatchEvent(new Event('visibilitychange'));
+        });
+        assert.equal(await page.evaluate(() => document.body.dataset.paused), 'yes');
+        assert.equal(await page.locator('#paused').isVisible(), true);
+        await page.waitForTimeout(200); // a picture on its way is still shown
+        const before = (await area(page, well)).pixels;
+        // Where a dropped piece would land, on the one at the bottom; a piece that falls a row a
+        // second from the top takes four seconds to get there.
+        const low = {left: well.left, top: well.top + 70, right: well.right, bottom: well.bottom};
+        const lowbefore = (await area(page, low)).pixels;
+        // Half a minute hidden: the piece stays where it was.
+        assert.equal(await changes(page, well, before, 30000), false, 'the piece moved while the page was hidden');
+        await page.evaluate(() => {
+            delete document.hidden;
+            document.dispatchEvent(new Event('visibilitychange'));
+        });
+        // Enter ends the pause and is not a drop: the piece falls a row at a time again.
+        await press(page, 'Enter');
+        await until('the pause over', () => page.evaluate(() => document.body.dataset.paused === 'no'), 2000);
+        assert.equal(await page.locator('#paused').isVisible(), false);
+        await until('a fall', () => changes(page, well, before, 2500), 5000);
+        assert.equal((await area(page, low)).pixels, lowbefore, 'the piece dropped');
+
+        await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+        await page.waitForTimeout(200);
+        const still = (await area(page, well)).pixels;
+        assert.equal(await changes(page, well, still, 3000), false, 'the piece moved while the page had no focus');
+        // A tap on the layer ends it; the Pause key starts one, any key ends it.
+        const pausedis = (state) =>
+            until(`the pause ${state}`, () => page.evaluate((state) => document.body.dataset.paused === state, state), 2000);
+        await page.locator('#paused').click();
+        await pausedis('no');
+        await page.keyboard.press('Pause');
+        await pausedis('yes');
+        await page.keyboard.press('x');
+        await pausedis('no');
+    });
+
+    await t.test('leaving the page mid-game asks first', async () => {
+        const asked = [];
+        page.on('dialog', (dialog) => {
+            asked.push(dialog.type());
+            dialog.dismiss();
+        });
+        await page.close({runBeforeUnload: true}).catch(() => {});
+        await until('the question', () => asked.length > 0, 5000);
+        assert.deepEqual(asked, ['beforeunload']);
+        page.removeAllListeners('dialog');
     });
 
     let table;
@@ -250,28 +358,153 @@ test('TUMBLIX in headless Chromium', async (t) => {
         // (right and left change the letter, drop takes it); then any key leaves the table.
         await until('the cleared well', async () => (await area(page, bottomrow)).black, 5000);
         await press(page, 'Space');
-        await until('the score in the table', async () => (await highscores(page)) !== null);
+        await until('the score in the table', async () => (await gamefile(page, 'TUMBLIX.HI')) !== null);
         await press(page, 'ArrowRight', 'Enter', 'ArrowLeft', 'Enter', 'ArrowRight', 'ArrowRight', 'ArrowRight', 'Enter');
-        await until('the name in the table', async () => Buffer.from((await highscores(page)).slice(0, 4)).equals(
+        await until('the name in the table', async () => Buffer.from((await gamefile(page, 'TUMBLIX.HI')).slice(0, 4)).equals(
                                                              Buffer.from('BAD\0')));
         await press(page, 'Space');
-        await showing(page, shots['menu.png'], 'the main menu after the game');
+        // The game is over: the next run of the program shows the menu, with the files saved.
+        await showing(page, dumps['menu.raw'], 'the main menu after the game');
+        assert.equal(await page.evaluate(() => document.body.dataset.playing), 'no');
         await until('the files saved', async () => (await filestate(page)) === 'saved');
-        table = await highscores(page);
+        table = await gamefile(page, 'TUMBLIX.HI');
         assert.deepEqual(table.slice(0, 4), [...Buffer.from('BAD\0')]);
 
         await page.reload();
-        await showing(page, shots['menu.png'], 'the main menu after the reload');
-        assert.deepEqual(await highscores(page), table);
+        await showing(page, dumps['menu.raw'], 'the main menu after the reload');
+        assert.deepEqual(await gamefile(page, 'TUMBLIX.HI'), table);
         await press(page, 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter');
-        const view = headlessshots('key Down Down Down Down Enter\nwait 1000\nshot table.png\n',
+        const view = headlessdumps('key Down Down Down Down Enter\nwait 1000\ndump table.raw\n',
                                    {'TUMBLIX.HI': Buffer.from(table)});
-        await showing(page, view['table.png'], 'the high-score table');
+        await showing(page, view['table.raw'], 'the high-score table');
+        await press(page, 'Space');
+        await showing(page, dumps['menu.raw'], 'the main menu');
+    });
+
+    await t.test('the settings dialog changes TUMBLIX.SET by the rules of tumblix-setup, and the keys on show follow', async () => {
+        const panel = () => page.locator('#keytable').innerText();
+        assert.match(await panel(), /Move left\s+Left\s+A/);
+        await page.locator('#settingsbutton').click();
+        assert.equal(await page.locator('#settings').isVisible(), true);
+
+        // A key the game has no code for is refused with tumblix-setup's words, and nothing changes.
+        await page.locator('[data-player="1"][data-action="left"]').click();
+        await page.keyboard.press('Shift');
+        assert.match(await page.locator('#settingserror').innerText(), /^no key 'Shift': keys are Enter Escape Tab/);
+        assert.equal(await page.locator('[data-player="1"][data-action="left"]').innerText(), 'Left');
+        // J for player 1's left (kept as the capital the game reads), and the Kill game's shop off.
+        await page.locator('[data-player="1"][data-action="left"]').click();
+        await page.keyboard.press('j');
+        assert.equal(await page.locator('#settingserror').innerText(), '');
+        assert.equal(await page.locator('[data-player="1"][data-action="left"]').innerText(), 'J');
+        // Player 2's drop on Enter too: allowed, with tumblix-setup's note.
+        await page.locator('[data-player="2"][data-action="drop"]').click();
+        await page.keyboard.press('Enter');
+        assert.match(await page.locator('#settingsnotes').innerText(), /Enter is also player 1's drop key; in two-player games it acts for both/);
+        await page.locator('select[data-game="2p"][data-option="shop"]').selectOption('off');
+        await page.locator('select[data-game="1p"][data-option="level"]').selectOption('4');
+        await page.locator('#settingssave').click();
+        await showing(page, dumps['menu.raw'], 'the main menu with the new settings');
+        await until('the settings saved', async () => (await filestate(page)) === 'saved');
+        await page.reload();
+        await showing(page, dumps['menu.raw'], 'the main menu after the reload');
+        const set = await gamefile(page, 'TUMBLIX.SET');
+        assert.equal(set.length, 34);
+        assert.deepEqual(set.slice(0, 9), [3, 1, 1, 0, 4, 0, 0, 0x4a, 0]); // level 4, left J
+        assert.deepEqual(set.slice(17 + 6, 17 + 7), [0]); // no shop
+        assert.deepEqual(set.slice(17 + 15, 17 + 17), [13, 0]); // player 2 drops with Enter
+        assert.match(await panel(), /Move left\s+J\s+A/);
+        assert.match(await panel(), /Drop\s+Enter\s+Enter/);
+        // The game plays by them: J moves the piece left, the first level is the fourth.
+        await press(page, 'Enter');
+        await gamestarted(page);
+        const start = (await area(page, well)).pixels;
+        await press(page, 'j');
+        await until('the piece moved left', async () => (await area(page, well)).pixels !== start, 2000);
+        await press(page, 'Escape');
+        await showing(page, dumps['menu.raw'], 'the main menu after the game');
+        // Back to the defaults, as a player would set them again.
+        await page.evaluate(() => {
+            const defaults = [0, 1, 1, 0, 4, 0, 0, 0, 0x4b, 0, 0x4d, 0, 0x48, 0, 0x50, 13, 0,
+                              0, 0, 0, 0, 4, 1, 1, 0x41, 0, 0x44, 0, 0x53, 0, 0x58, 0, 9, 0];
+            Page.files().writeFile('/tumblix/TUMBLIX.SET', new Uint8Array(defaults));
+        });
+    });
+
+    let recorded;
+    await t.test('every game is recorded; one plays back to its end, and its file passes tumblix-headless --replay', async () => {
+        // The game of the settings' test, and one more, short.
+        await page.reload();
+        await showing(page, dumps['menu.raw'], 'the main menu');
+        await press(page, 'Enter');
+        await gamestarted(page);
+        await press(page, 'ArrowLeft', 'ArrowLeft', 'Enter');
+        await until('the piece at the bottom', async () => !(await area(page, bottomrow)).black, 5000);
+        await press(page, 'Escape');
+        await showing(page, dumps['menu.raw'], 'the main menu after the game');
+        await page.locator('#replaysbutton').click();
+        const rows = page.locator('#replaylist li');
+        await until('two games listed', async () => (await rows.count()) >= 2);
+        // The newest first: a download of it is the same replay file the desktop's programs read.
+        const [download] = await Promise.all([page.waitForEvent('download'), rows.nth(0).locator('text=Download').click()]);
+        recorded = path.join(downloads, download.suggestedFilename());
+        await download.saveAs(recorded);
+        assert.match(path.basename(recorded), /^tumblix-\d{8}-\d{6}\.replay$/);
+        const checked = execFileSync(headless, ['--replay', recorded], {encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe']});
+        assert.match(checked, /checkpoints matched, the end included/);
+        // The older ones too, the paused game's among them (left by closing the page, so cut short
+        // where its last chunk was kept): the pause is not in the game.
+        const count = await rows.count();
+        for (let row = 1; row < count; ++row) {
+            const [older] = await Promise.all([page.waitForEvent('download'), rows.nth(row).locator('text=Download').click()]);
+            const file = path.join(downloads, `older-${row}.replay`);
+            await older.saveAs(file);
+            const run = spawnSync(headless, ['--replay', file], {encoding: 'utf8'});
+            assert.ok(run.status === 0 || run.status === 3, `${older.suggestedFilename()}: ${run.stderr}`);
+            assert.match(run.stdout, /checkpoints matched/);
+        }
+
+        await rows.nth(0).locator('text=Watch').click();
+        await until('the replay shown', () => page.evaluate(() => document.body.dataset.run === 'replay'));
+        await page.keyboard.down('ArrowRight'); // eight times as fast
+        await until('the replay at its end', () => page.evaluate(() => document.body.dataset.replay === 'matched'), 30000);
+        await page.keyboard.up('ArrowRight');
+        assert.match(await page.locator('#replayverdict').innerText(), /went as recorded/);
+        await page.locator('#replayback').click();
+        await showing(page, dumps['menu.raw'], 'the main menu after the replay');
+        assert.equal(await page.evaluate(() => document.body.dataset.run), 'play');
+    });
+
+    await t.test('a replay recorded on the desktop, opened in the page, plays to its end; a file that is none is refused', async () => {
+        await page.locator('#replaysbutton').click();
+        await page.locator('#file').setInputFiles(path.join(__dirname, '..', 'replays', 'kill.replay'));
+        await until('the replay shown', () => page.evaluate(() => document.body.dataset.run === 'replay'));
+        await page.keyboard.down('ArrowRight');
+        await until('the replay at its end', () => page.evaluate(() => document.body.dataset.replay === 'matched'), 30000);
+        await page.keyboard.up('ArrowRight');
+        await page.locator('#replayback').click();
+        await showing(page, dumps['menu.raw'], 'the main menu after the replay');
+
+        await page.locator('#replaysbutton').click();
+        await page.locator('#file').setInputFiles({name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('not a replay\n')});
+        await until('the refusal', () => page.evaluate(() => document.body.dataset.replay === 'differs'));
+        assert.match(await page.locator('#replayverdict').innerText(), /^notes\.txt: /);
+        await page.keyboard.press('Enter');
+        await showing(page, dumps['menu.raw'], 'the main menu');
+    });
+
+    await t.test('once visited, the page plays offline from its service worker', async () => {
+        await until('the service worker in charge', () => page.evaluate(() => !!navigator.serviceWorker.controller));
+        await new Promise((resolve) => server.close(resolve));
+        server.closeAllConnections && server.closeAllConnections();
+        await page.reload();
+        await showing(page, dumps['menu.raw'], 'the main menu, offline', 30000);
+        await press(page, 'ArrowDown');
+        await showing(page, dumps['down.raw'], 'the highlight on the second entry, offline');
+        await press(page, 'ArrowUp');
     });
 
     await t.test('Exit leaves a text screen', async () => {
-        await press(page, 'Space');
-        await showing(page, shots['menu.png'], 'the main menu');
         await press(page, 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter');
         await until('the text screen', () => page.evaluate(() => document.body.dataset.ended === ''));
         assert.equal(await page.locator('#picture').isHidden(), true);
@@ -280,14 +513,173 @@ test('TUMBLIX in headless Chromium', async (t) => {
 
     await t.test('clearing the site data starts afresh', async () => {
         const session = await browser.newCDPSession(page);
-        await session.send('Storage.clearDataForOrigin', {origin: new URL(url).origin, storageTypes: 'all'});
+        await session.send('Storage.clearDataForOrigin', {origin: new URL(url).origin, storageTypes: 'indexeddb'});
         await page.reload();
-        await showing(page, shots['menu.png'], 'the main menu');
-        assert.deepEqual(await page.evaluate(() => FS.readdir('/tumblix').sort()), ['.', '..', 'TUMBLIX.SET']);
+        await showing(page, dumps['menu.raw'], 'the main menu');
+        assert.deepEqual(await page.evaluate(() => Page.files().readdir('/tumblix').sort()), ['.', '..', 'TUMBLIX.SET']);
+        // The settings dialog shows the options of the file the game has just made.
+        await page.locator('#settingsbutton').click();
+        const option = (game, name) => page.locator(`select[data-game="${game}"][data-option="${name}"]`).inputValue();
+        assert.deepEqual([await option('1p', 'lower'), await option('1p', 'next'), await option('1p', 'speed'),
+                          await option('2p', 'shop')], ['on', 'on', 'normal', 'on']);
+        await page.locator('#settingscancel').click();
         await press(page, 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter');
-        const view = headlessshots('key Down Down Down Down Enter\nwait 1000\nshot table.png\n');
-        await showing(page, view['table.png'], 'the table of a first start');
+        const view = headlessdumps('key Down Down Down Down Enter\nwait 1000\ndump table.raw\n');
+        await showing(page, view['table.raw'], 'the table of a first start');
+        await press(page, 'Space');
+        await showing(page, dumps['menu.raw'], 'the main menu');
     });
 
     assert.deepEqual(problems, []);
+});
+
+test('a changed site is taken at the next load once the service worker has it', async (t) => {
+    const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'tumblix-site-'));
+    fs.cpSync(site, copy, {recursive: true});
+    const server = await serve(copy, 0);
+    const url = `http://localhost:${server.address().port}/`;
+    const browser = await chromium.launch({executablePath: browserpath(), headless: true, args: chromiumflags});
+    t.after(async () => {
+        await browser.close();
+        server.close();
+        fs.rmSync(copy, {recursive: true, force: true});
+    });
+    const page = await browser.newPage();
+    await page.goto(url);
+    await until('the first picture', () => picture(page), 30000);
+    await until('the service worker in charge', () => page.evaluate(() => !!navigator.serviceWorker.controller));
+    // A new site, its worker told of it as the build tells it: here the page's title has changed.
+    const index = path.join(copy, 'index.html');
+    fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('<title>TUMBLIX</title>', '<title>TUMBLIX 2</title>'));
+    const web = path.join(__dirname, '..', '..', 'hosts', 'web');
+    execFileSync(process.execPath, [path.join(web, 'makesite.js'), copy, web, copy]);
+    // This load is the kept site's, and the new one comes meanwhile; the next load is the new one's.
+    await page.reload();
+    await until('the first picture', () => picture(page), 30000);
+    assert.equal(await page.title(), 'TUMBLIX');
+    await until('word of the new version', async () => /new version/.test(await page.locator('#notice').innerText()));
+    await page.reload();
+    await until('the first picture', () => picture(page), 30000);
+    assert.equal(await page.title(), 'TUMBLIX 2');
+});
+
+test('on a phone, the touch buttons play the game', async (t) => {
+    const server = await serve(site, 0);
+    const url = `http://localhost:${server.address().port}/`;
+    const browser = await chromium.launch({executablePath: browserpath(), headless: true, args: chromiumflags});
+    t.after(async () => {
+        await browser.close();
+        server.close();
+    });
+    for (const [name, size] of [['upright', {width: 390, height: 844}], ['lying', {width: 844, height: 390}]]) {
+        await t.test(`${name}, ${size.width} x ${size.height}: the picture as large as the buttons leave it, none covered`,
+                     async () => {
+            const context = await browser.newContext({viewport: size, hasTouch: true, isMobile: true, deviceScaleFactor: 3});
+            const page = await context.newPage();
+            await page.goto(url);
+            await until('the first picture', () => picture(page), 30000);
+            const picturebox = await page.locator('#picture').boundingBox();
+            const buttons = await page.locator('#touch button').evaluateAll((list) => list.map((button) => {
+                const box = button.getBoundingClientRect();
+                return {x: box.x, y: box.y, width: box.width, height: box.height};
+            }));
+            assert.equal(buttons.length, 9);
+            for (const box of buttons) {
+                const apart = box.x >= picturebox.x + picturebox.width || box.x + box.width <= picturebox.x ||
+                              box.y >= picturebox.y + picturebox.height || box.y + box.height <= picturebox.y;
+                assert.ok(apart, `a button at ${JSON.stringify(box)} covers the picture at ${JSON.stringify(picturebox)}`);
+                assert.ok(box.width >= 44 && box.height >= 44, `a button of ${box.width} x ${box.height} is too small to tap`);
+                assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= size.width && box.y + box.height <= size.height);
+            }
+            if (name === 'upright') {
+                assert.ok(picturebox.width >= size.width - 2, `the picture is ${picturebox.width} wide`);
+            } else {
+                assert.ok(picturebox.height >= size.height - 60, `the picture is ${picturebox.height} tall`);
+            }
+            // Choose starts the one-player game; left moves the piece, drop lands it.
+            await page.locator('#touch [data-key="Enter"]').tap();
+            await gamestarted(page);
+            const start = (await area(page, well)).pixels;
+            await page.locator('#touch [data-command="left"]').tap();
+            await until('the piece moved', async () => (await area(page, well)).pixels !== start, 2000);
+            await page.locator('#touch [data-command="drop"]').tap();
+            await until('the piece at the bottom', async () => !(await area(page, bottomrow)).black, 5000);
+            await context.close();
+        });
+    }
+});
+
+test('a gamepad works the menus and plays, as the window maps it', async (t) => {
+    const dumps = headlessdumps('wait 1000\nkey Down\nwait 100\ndump down.raw\n');
+    const server = await serve(site, 0);
+    const url = `http://localhost:${server.address().port}/`;
+    const browser = await chromium.launch({executablePath: browserpath(), headless: true, args: chromiumflags});
+    t.after(async () => {
+        await browser.close();
+        server.close();
+    });
+    const page = await browser.newPage({viewport: {width: 960, height: 760}});
+    // One pad with the standard layout, held as the test says.
+    await page.addInitScript(() => {
+        const pad = {index: 0, id: 'test pad', connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
+                     buttons: Array.from({length: 17}, () => ({pressed: false, value: 0}))};
+        window.testpad = {
+            plug() {
+                window.dispatchEvent(Object.assign(new Event('gamepadconnected'), {gamepad: pad}));
+            },
+            hold(button, down) {
+                pad.buttons[button] = {pressed: down, value: down ? 1 : 0};
+            },
+            stick(x) {
+                pad.axes[0] = x;
+            },
+        };
+        navigator.getGamepads = () => [pad, null, null, null];
+    });
+    await page.goto(url);
+    await until('the first picture', () => picture(page), 30000);
+    await page.evaluate(() => testpad.plug());
+    const tap = async (button) => {
+        await page.evaluate((button) => testpad.hold(button, true), button);
+        await page.waitForTimeout(60);
+        await page.evaluate((button) => testpad.hold(button, false), button);
+        await page.waitForTimeout(60);
+    };
+    await tap(13); // d-pad down
+    await showing(page, dumps['down.raw'], 'the highlight on the second entry');
+    await tap(12); // d-pad up
+    await tap(0); // A chooses
+    await gamestarted(page);
+    const start = (await area(page, well)).pixels;
+    // The stick pushed left moves the piece, as the d-pad does.
+    await page.evaluate(() => testpad.stick(-1));
+    await until('the piece moved', async () => (await area(page, well)).pixels !== start, 2000);
+    await page.evaluate(() => testpad.stick(0));
+    await tap(1); // B drops
+    await until('the piece at the bottom', async () => !(await area(page, bottomrow)).black, 5000);
+});
+
+test('the server sends validators, answers 304 and compresses', async (t) => {
+    const server = await serve(site, 0);
+    t.after(() => server.close());
+    // The address the server listens on: a machine may know no name "localhost" (a bare root has
+    // no /etc/hosts) or give it to ::1 first.
+    const base = `http://127.0.0.1:${server.address().port}/`;
+    const first = await fetch(base + 'tumblix.wasm', {headers: {'Accept-Encoding': 'br, gzip'}});
+    assert.equal(first.status, 200);
+    assert.equal(first.headers.get('content-type'), 'application/wasm');
+    assert.equal(first.headers.get('content-encoding'), 'br');
+    const etag = first.headers.get('etag');
+    assert.match(etag, /^"[\w-]+"$/);
+    const whole = fs.readFileSync(path.join(site, 'tumblix.wasm'));
+    assert.ok(Number(first.headers.get('content-length')) < whole.length / 2);
+    assert.ok(Buffer.from(await first.arrayBuffer()).equals(whole)); // fetch has undone the compression
+    const again = await fetch(base + 'tumblix.wasm', {headers: {'If-None-Match': etag}});
+    assert.equal(again.status, 304);
+    const since = await fetch(base, {headers: {'If-Modified-Since': first.headers.get('last-modified'), 'Accept-Encoding': 'gzip'}});
+    assert.equal(since.status, 304);
+    const gzipped = await fetch(base, {headers: {'Accept-Encoding': 'gzip'}});
+    assert.equal(gzipped.headers.get('content-encoding'), 'gzip');
+    assert.equal((await fetch(base + '../../etc/passwd')).status, 404);
+    assert.equal((await fetch(base + 'nothing.js')).status, 404);
 });

@@ -1,0 +1,41 @@
+# cmake -DMANIFEST=FILE -DFOLDERS=FILE -P uninstall.cmake: removes every file the manifest of an
+# installation lists, then each folder the installation made (as FOLDERS lists them) that this
+# leaves empty. A folder with anything else in it, the player's own files among them, stays.
+
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "nothing to uninstall: no installation from this build (${MANIFEST} is missing)")
+endif()
+file(STRINGS "${MANIFEST}" files)
+foreach(file IN LISTS files)
+  if(IS_SYMLINK "${file}" OR EXISTS "${file}")
+    message(STATUS "Removing: ${file}")
+    file(REMOVE "${file}")
+    if(IS_SYMLINK "${file}" OR EXISTS "${file}")
+      message(FATAL_ERROR "could not remove ${file}")
+    endif()
+  endif()
+endforeach()
+
+set(folders "")
+if(EXISTS "${FOLDERS}")
+  file(STRINGS "${FOLDERS}" folders)
+endif()
+# Deepest first, so that a folder's own folders are gone before it is looked at.
+list(SORT folders ORDER DESCENDING)
+foreach(folder IN LISTS folders)
+  if(NOT IS_DIRECTORY "${folder}" OR IS_SYMLINK "${folder}")
+    continue()
+  endif()
+  file(GLOB entries LIST_DIRECTORIES true "${folder}/*" "${folder}/.*")
+  if(entries)
+    message(STATUS "Keeping: ${folder} (not empty)")
+    continue()
+  endif()
+  message(STATUS "Removing: ${folder}")
+  # Found empty just now: nothing in it goes with it.
+  file(REMOVE_RECURSE "${folder}")
+  if(IS_DIRECTORY "${folder}")
+    message(FATAL_ERROR "could not remove ${folder}")
+  endif()
+endforeach()
+file(REMOVE "${MANIFEST}" "${FOLDERS}")
