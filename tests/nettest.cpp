@@ -254,8 +254,13 @@ TEST_F(SessionTest, PeersGetTheWholeStreamFromTheStartAndThenAsItComes)
     join(2, net::Role::watcher);
     session.publish("|more", now);
     EXPECT_EQ(wire.stream(1), "header+first|more") << "the guest at once";
-    EXPECT_EQ(wire.stream(2), "header+first") << "a watcher at the next tick";
-    session.tick(now);
+    EXPECT_EQ(wire.stream(2), "header+first") << "a watcher at its next turn";
+    // Ticks come far more often than a watcher's turns, which are what it costs the host.
+    const std::size_t messages = wire.sent[2].size();
+    pass(net::Session::watcherevery / 5);
+    pass(net::Session::watcherevery / 5);
+    EXPECT_EQ(wire.sent[2].size(), messages) << "a watcher between its turns";
+    pass(net::Session::watcherevery);
     for (const Link link : {1, 2}) {
         const auto welcome = wire.welcome(link);
         ASSERT_TRUE(welcome);

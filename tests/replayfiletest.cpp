@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "hosts/replay/deflate.h"
 #include "hosts/replay/replayfile.h"
 #include "tests/replayrecords.h"
 
@@ -96,6 +99,39 @@ TEST(ReplayFile, WhatIsWrittenReadsBackTheSameHoweverItsBytesCome)
         for (std::size_t i = 0; i < written.size(); ++i) {
             ASSERT_EQ(back.records[i], written[i]) << "record " << i;
         }
+    }
+}
+
+std::uint32_t get32(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) {
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    }
+    return value;
+}
+
+// The compressor is kept from one chunk to the next: each chunk of the kept recordings, made
+// before that, must come out of it again as the very bytes it is, whatever came before it.
+TEST(ReplayFile, ChunksCompressAsTheKeptRecordingsHoldThem)
+{
+    for (const char* name : {"kill.replay", "race.replay", "oneplayer.replay"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(std::string(TUMBLIX_REPLAYS) + "/" + name, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_GT(bytes.size(), replay::headersize);
+        std::size_t chunks = 0;
+        for (std::size_t at = replay::headersize; at < bytes.size(); ++chunks) {
+            ASSERT_LE(at + 8, bytes.size());
+            const std::uint32_t packed = get32(bytes, at);
+            std::vector<unsigned char> records(get32(bytes, at + 4));
+            ASSERT_LE(at + 8 + packed, bytes.size());
+            ASSERT_TRUE(replay::inflate(reinterpret_cast<const unsigned char*>(bytes.data()) + at + 8, packed, records));
+            EXPECT_EQ(replay::deflate(std::string(records.begin(), records.end())), bytes.substr(at + 8, packed))
+                << "chunk " << chunks;
+            at += 8 + packed;
+        }
+        EXPECT_GT(chunks, 2u);
     }
 }
 

@@ -196,7 +196,8 @@ void Session::hello(Link link, Peer& peer, const Hello& said, Clock::time_point 
     peer.filled = now;
     wire.send(link, encode(welcome));
     peer.sent = now;
-    feed(link, peer, now);
+    peer.fed = now;
+    peer.behind = feed(link, peer, now);
     tell();
 }
 
@@ -275,14 +276,14 @@ void Session::answered(Link link, Clock::time_point now)
     }
 }
 
-// The guest plays on what it sees, and is sent each piece at once; watchers get theirs at the next
-// tick, so that each one costs the host a send a tick rather than one a piece.
+// The guest plays on what it sees, and is sent each piece at once; watchers get theirs at their
+// next turn, so that each one costs the host a send a turn rather than one a piece.
 void Session::publish(const std::string& bytes, Clock::time_point now)
 {
     const std::size_t before = history.size();
     history += bytes;
     if (const auto found = peers.find(guest); found != peers.end() && found->second.offset == before) {
-        feed(guest, found->second, now);
+        found->second.behind = feed(guest, found->second, now);
     }
 }
 
@@ -345,11 +346,17 @@ bool Session::tick(Clock::time_point now)
                          (peer.state == State::guest ? "; player 2 gets no keys until it joins again" : ""));
                 break;
             }
+            // A watcher pinged is given the stream too, so that both go in one write.
             if (now - peer.pinged >= pingevery) {
                 wire.ping(link);
                 peer.pinged = now;
+                peer.fed = Clock::time_point();
             }
-            behind = feed(link, peer, now) || behind;
+            if (peer.state == State::guest || peer.behind || now - peer.fed >= watcherevery) {
+                peer.behind = feed(link, peer, now);
+                peer.fed = now;
+            }
+            behind = peer.behind || behind;
             if (now - peer.sent >= keepalive) {
                 wire.send(link, encodekeepalive());
                 peer.sent = now;

@@ -77,6 +77,9 @@ public:
     static constexpr std::size_t window = 512 * 1024;
     static constexpr std::size_t largeststreammessage = 256 * 1024;
     // Guest commands: as many at once, and as many a second after that, as a keyboard types.
+    // Watchers, who play nothing, are given what has come this often; a send to each of them
+    // costs the host far more than the bytes it carries.
+    static constexpr auto watcherevery = std::chrono::milliseconds(500);
     static constexpr double burst = 10;
     static constexpr double persecond = 30;
     static constexpr std::size_t mostqueued = 16;
@@ -87,7 +90,7 @@ public:
     void received(Link link, const std::string& message, bool binary, Clock::time_point now);
     void closed(Link link, std::uint16_t code, const std::string& reason);
     void answered(Link link, Clock::time_point now);
-    // More of the stream: at once to the guest, if it has all before it; to watchers at the next tick.
+    // More of the stream: at once to the guest, if it has all before it; to watchers at their next turn.
     void publish(const std::string& bytes, Clock::time_point now);
     // Pings, keepalives, time limits and the stream for peers that are behind. True while a peer
     // is behind: then it wants calling again soon, not only at the next ping.
@@ -111,6 +114,8 @@ private:
         Clock::time_point pinged;
         Clock::time_point sent; // the last message to it
         std::size_t offset = 0; // how much of the stream it has been given
+        Clock::time_point fed;  // when it was last given the stream
+        bool behind = false;    // then, it could not take all there was
         // A refusal waiting for its time.
         Clock::time_point refuseat;
         std::uint16_t refusecode = 0;
