@@ -126,7 +126,8 @@ TEST(ReplayFile, ChunksCompressAsTheKeptRecordingsHoldThem)
             const std::uint32_t packed = get32(bytes, at);
             std::vector<unsigned char> records(get32(bytes, at + 4));
             ASSERT_LE(at + 8 + packed, bytes.size());
-            ASSERT_TRUE(replay::inflate(reinterpret_cast<const unsigned char*>(bytes.data()) + at + 8, packed, records));
+            ASSERT_TRUE(
+                replay::inflate(reinterpret_cast<const unsigned char*>(bytes.data()) + at + 8, packed, records));
             EXPECT_EQ(replay::deflate(std::string(records.begin(), records.end())), bytes.substr(at + 8, packed))
                 << "chunk " << chunks;
             at += 8 + packed;

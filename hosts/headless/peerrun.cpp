@@ -120,22 +120,9 @@ int peerrun(const Program* script, const std::string& name, const PeerOptions& o
 
     net::Joining joining(options.join);
     joining.start();
-    net::StreamSource source([&](std::string& bytes, bool wait) {
-        for (;;) {
-            const bool ended = joining.state() == net::Joining::State::ended;
-            joining.take(bytes);
-            if (!bytes.empty()) {
-                return true;
-            }
-            if (const std::string news = joining.news(); !news.empty()) {
-                std::cerr << "tumblix-headless: " << news << '\n';
-            }
-            if (ended || !wait) {
-                return !ended;
-            }
-            sleepon(joining.waker(), 1000);
-        }
-    });
+    net::StreamSource source(net::joinedstream(
+        joining, [](const std::string& news) { std::cerr << "tumblix-headless: " << news << '\n'; },
+        [&] { sleepon(joining.waker(), 1000); }));
     replay::Beginning beginning;
     if (std::string error; !replay::readbeginning(source, beginning, error)) {
         std::cerr << "tumblix-headless: "

@@ -52,7 +52,8 @@ bool parseaddress(const std::string& text, std::string& address, std::uint16_t& 
             error = "no port after the colon in " + text;
             return false;
         }
-    } else if (const std::size_t colon = text.find(':'); colon != std::string::npos && text.find(':', colon + 1) == std::string::npos) {
+    } else if (const std::size_t colon = text.find(':');
+               colon != std::string::npos && text.find(':', colon + 1) == std::string::npos) {
         host = text.substr(0, colon);
         number = text.substr(colon + 1);
         if (number.empty()) {
@@ -200,11 +201,12 @@ public:
         state = State::joining;
         if (now - lost >= (everjoined ? std::chrono::duration_cast<Clock::duration>(givingup)
                                       : std::chrono::duration_cast<Clock::duration>(firstgivingup))) {
-            ended(everjoined, everjoined ? "the host has left (no answer for " +
-                                               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now - lost).count()) +
-                                               " s)"
-                                         : "cannot reach " + options.address + " port " + std::to_string(options.port) +
-                                               ": " + (reason.empty() ? closemeaning(code) : reason));
+            ended(everjoined,
+                  everjoined
+                      ? "the host has left (no answer for " +
+                            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now - lost).count()) + " s)"
+                      : "cannot reach " + options.address + " port " + std::to_string(options.port) + ": " +
+                            (reason.empty() ? closemeaning(code) : reason));
             return;
         }
         retry = now + retryevery;
@@ -351,6 +353,28 @@ void Joining::leave()
         }
     }
     bridge->network.shutdown(closenormal, "the peer left", std::chrono::milliseconds(0));
+}
+
+StreamSource::More joinedstream(Joining& joining, std::function<void(const std::string& news)> say,
+                                std::function<void()> sleep)
+{
+    return [&joining, say = std::move(say), sleep = std::move(sleep)](std::string& bytes, bool wait) {
+        for (;;) {
+            // Read before taking: bytes that came just before the end are taken with it.
+            const bool ended = joining.state() == Joining::State::ended;
+            joining.take(bytes);
+            if (!bytes.empty()) {
+                return true;
+            }
+            if (const std::string news = joining.news(); !news.empty()) {
+                say(news);
+            }
+            if (ended || !wait) {
+                return !ended;
+            }
+            sleep();
+        }
+    };
 }
 
 } // namespace net

@@ -4,10 +4,12 @@
 // thread the host's stream as it comes. The guest's commands go the other way.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "hosts/net/protocol.h"
+#include "hosts/net/streamsource.h"
 #include "hosts/net/waker.h"
 
 namespace net {
@@ -26,9 +28,9 @@ bool parseaddress(const std::string& text, std::string& address, std::uint16_t& 
 class Joining {
 public:
     enum class State {
-        joining,   // not yet welcomed (or not again, after a lost connection)
-        joined,    // the stream comes
-        ended,     // for good: see `why`
+        joining, // not yet welcomed (or not again, after a lost connection)
+        joined,  // the stream comes
+        ended,   // for good: see `why`
     };
 
     explicit Joining(JoinOptions options);
@@ -59,5 +61,11 @@ private:
     std::unique_ptr<Bridge> bridge;
     Waker wake;
 };
+
+// The stream a peer's StreamSource reads: what `joining` hands over, with each word of its news
+// given to `say` as it comes; where nothing has come and the source would wait, `sleep` waits
+// (until the joining's waker is woken, or a while) and it looks again.
+StreamSource::More joinedstream(Joining& joining, std::function<void(const std::string& news)> say,
+                                std::function<void()> sleep);
 
 } // namespace net

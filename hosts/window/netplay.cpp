@@ -156,26 +156,18 @@ int joingame(Presenter& presenter, QuitSignals& signals, const Options& options)
             shown->title(state.empty() ? title : title + " - " + state);
         }
     };
-    net::StreamSource source([&](std::string& bytes, bool wait) {
-        for (;;) {
-            const bool ended = joining.state() == net::Joining::State::ended;
-            joining.take(bytes);
-            if (!bytes.empty()) {
-                return true;
-            }
-            if (const std::string news = joining.news(); !news.empty()) {
-                say(news, joining.state() == net::Joining::State::joined ? "" : "joining again");
-            }
-            if (ended || !wait) {
-                return !ended;
-            }
+    net::StreamSource source(net::joinedstream(
+        joining,
+        [&](const std::string& news) {
+            say(news, joining.state() == net::Joining::State::joined ? "" : "joining again");
+        },
+        [&] {
             if (shown != nullptr) {
                 shown->idle(100000);
             } else {
                 sleepon(joining.waker(), 100);
             }
-        }
-    });
+        }));
     replay::Beginning beginning;
     if (std::string error; !replay::readbeginning(source, beginning, error)) {
         std::fprintf(
