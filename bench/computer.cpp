@@ -247,20 +247,6 @@ void press(Display* display, KeySym key)
 }
 
 // utime + stime, fields 14 and 15 of /proc/PID/stat, in clock ticks.
-long cputicks(pid_t pid)
-{
-    const std::string text = readall("/proc/" + std::to_string(pid) + "/stat");
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14 || i == 15) {
-            ticks += std::stol(field);
-        }
-    }
-    return ticks;
-}
-
 // Percent of one core the window program uses over 30 seconds of a race.
 double windowrace(Display* display, const std::string& program, const std::vector<std::string>& options)
 {

@@ -15,7 +15,6 @@
 // Usage: netlatency HEADLESS TUMBLIX [--seconds N] [--address A] [--host-prefix "WORDS"] [--guest-prefix "WORDS"]
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -42,37 +41,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* code = "tabo-vike-rasi-dome";
 constexpr int port = 7346;
-
-std::string grab(Display* display, Window window, int x, int y, int width, int height)
-{
-    XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                              AllPlanes, ZPixmap);
-    if (image == nullptr) {
-        return {};
-    }
-    std::string pixels(image->data, static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height));
-    XDestroyImage(image);
-    return pixels;
-}
-
-long cputicks(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t close = text.rfind(')');
-    if (close == std::string::npos) {
-        return 0;
-    }
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    long ticks = 0;
-    for (int i = 3; fields >> field && i <= 15; ++i) {
-        if (i == 14 || i == 15) {
-            ticks += std::stol(field);
-        }
-    }
-    return ticks;
-}
 
 std::vector<std::string> words(const std::string& text)
 {

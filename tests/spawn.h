@@ -11,6 +11,9 @@
 // What a program left in the file at `path`, whole; empty when there is no such file.
 std::string readall(const std::filesystem::path& path);
 
+// The processor time a process has used so far (user and system), in clock ticks; 0 once it is gone.
+long cputicks(pid_t pid);
+
 // A new empty folder under the system's temporary folder, its name starting with `prefix`.
 std::filesystem::path makefolder(const std::string& prefix);
 

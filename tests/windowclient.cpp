@@ -1,6 +1,7 @@
 #include "tests/windowclient.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include <cstring>
@@ -76,6 +77,18 @@ int ignorexerror(Display*, XErrorEvent*)
 Window findwindow(Display* display, pid_t pid)
 {
     return findunder(display, DefaultRootWindow(display), pid);
+}
+
+std::string grab(Display* display, Window window, int x, int y, int width, int height)
+{
+    XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return {};
+    }
+    std::string pixels(image->data, static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height));
+    XDestroyImage(image);
+    return pixels;
 }
 
 void typekey(Display* display, KeySym key, const std::vector<KeySym>& held)

@@ -24,6 +24,9 @@ std::string windowtitle(Display* display, Window window);
 // None when there is none.
 Window findwindow(Display* display, pid_t pid);
 
+// The pixels of a rectangle of the window, as one string to compare; empty when it cannot be read.
+std::string grab(Display* display, Window window, int x, int y, int width, int height);
+
 // Presses and releases `key`, with the keys in `held` held down around it.
 void typekey(Display* display, KeySym key, const std::vector<KeySym>& held = {});
 

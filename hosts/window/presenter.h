@@ -41,11 +41,15 @@ public:
     virtual void hidden() = 0;
 };
 
+// The size a window opens at: three screen pixels to each of the game's, 4:3 as the old screens.
+constexpr int defaultwidth = 960;
+constexpr int defaultheight = 720;
+
 class Presenter {
 public:
     virtual ~Presenter() = default;
 
-    // The window, 960 x 720, titled TUMBLIX and with the game's icon; false, with a line on
+    // The window, defaultwidth x defaultheight, titled TUMBLIX and with the game's icon; false, with a line on
     // stderr, when it cannot be had.
     virtual bool open() = 0;
     virtual void close() = 0;

@@ -28,8 +28,6 @@ using scale::Scaler;
 
 namespace {
 
-constexpr int defaultwidth = 960;
-constexpr int defaultheight = 720;
 constexpr int unknownrefreshrate = 60;
 
 const Sdl* library = nullptr; // set once SDL is loaded

@@ -35,8 +35,6 @@ using scale::Scaler;
 
 namespace {
 
-constexpr int defaultwidth = 960;
-constexpr int defaultheight = 720;
 constexpr auto defaultrefresh = std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(16'666'667));
 // Each of the two bands of shared memory the picture goes through: while the server copies one,
 // the next is drawn into the other.
