@@ -37,6 +37,7 @@ var Page = (function () {
     var settings = null;    // what the game's TUMBLIX.SET holds, in words and codes
     var touch = false;
     var replaysdb = null;
+    var replaysasked = 0;   // counts the openings and closings of the replays' list, newest wins
 
     function status(name, value) {
         document.body.dataset[name] = value;
@@ -71,6 +72,7 @@ var Page = (function () {
         pausechanged(false);
         status('run', task.kind);
         delete document.body.dataset.ended;
+        delete document.body.dataset.replay;
         element.replaybar.hidden = task.kind !== 'replay';
         if (typeof Tumblix !== 'function') {
             stopped('the program did not load');
@@ -1003,13 +1005,19 @@ var Page = (function () {
         if (!element.settings.hidden) {
             return;
         }
+        // The list is read from storage first; closed meanwhile (a file opened, Escape), it stays closed.
+        var asked = ++replaysasked;
         fillreplays().then(function () {
+            if (asked !== replaysasked) {
+                return;
+            }
             element.replays.hidden = false;
             element.replays.querySelector('button').focus();
         });
     }
 
     function closereplays() {
+        ++replaysasked;
         element.replays.hidden = true;
         element.picture.focus();
     }

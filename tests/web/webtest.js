@@ -71,6 +71,16 @@ async function until(what, check, timeout = 10000) {
     }
 }
 
+// Plays the replay on show to its end at eight times the speed: Right is held once the replay
+// itself hears keys (it has said how far it is), since a key before that is not the replay's.
+async function fastforward(page) {
+    await until('the replay playing', () => page.evaluate(() => document.body.dataset.replay === 'playing'));
+    await page.keyboard.down('ArrowRight');
+    await until('the replay fast', () => page.evaluate(() => ['fast', 'matched'].includes(document.body.dataset.replay)));
+    await until('the replay at its end', () => page.evaluate(() => document.body.dataset.replay === 'matched'), 30000);
+    await page.keyboard.up('ArrowRight');
+}
+
 // The picture the page last put into its canvas, as palette indices; null before the first.
 function picture(page) {
     return page.evaluate(() => (Page.picture() ? Array.from(Page.picture()) : null));
@@ -466,9 +476,7 @@ test('TUMBLIX in headless Chromium', async (t) => {
 
         await rows.nth(0).locator('text=Watch').click();
         await until('the replay shown', () => page.evaluate(() => document.body.dataset.run === 'replay'));
-        await page.keyboard.down('ArrowRight'); // eight times as fast
-        await until('the replay at its end', () => page.evaluate(() => document.body.dataset.replay === 'matched'), 30000);
-        await page.keyboard.up('ArrowRight');
+        await fastforward(page);
         assert.match(await page.locator('#replayverdict').innerText(), /went as recorded/);
         await page.locator('#replayback').click();
         await showing(page, dumps['menu.raw'], 'the main menu after the replay');
@@ -479,9 +487,7 @@ test('TUMBLIX in headless Chromium', async (t) => {
         await page.locator('#replaysbutton').click();
         await page.locator('#file').setInputFiles(path.join(__dirname, '..', 'replays', 'kill.replay'));
         await until('the replay shown', () => page.evaluate(() => document.body.dataset.run === 'replay'));
-        await page.keyboard.down('ArrowRight');
-        await until('the replay at its end', () => page.evaluate(() => document.body.dataset.replay === 'matched'), 30000);
-        await page.keyboard.up('ArrowRight');
+        await fastforward(page);
         await page.locator('#replayback').click();
         await showing(page, dumps['menu.raw'], 'the main menu after the replay');
 
