@@ -1,19 +1,25 @@
 // The game in a web page. The page loads the game's folder from the browser's storage before this
 // starts (page.js), and saves it whenever the game has written a file. Each run is the program from
-// its start: the game, recorded into a replay for the page to keep, or a replay shown.
+// its start: the game, recorded into a replay for the page to keep, a replay shown, or a game
+// hosted elsewhere joined or watched over the network.
 
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "game/main.h"
+#include "game/settings.h"
+#include "hosts/net/streamsource.h"
 #include "hosts/replay/replay.h"
 #include "hosts/replay/stop.h"
+#include "hosts/web/pagejoin.h"
 #include "hosts/web/webhost.h"
 #include "pc/host.h"
 #include "pc/pc.h"
@@ -22,20 +28,24 @@
 namespace {
 
 // What the page wants of this run: 0 the game, recording it into `path` when that is not empty;
-// 1 the replay in the file at `path`, which the player knows as `name`.
+// 1 the replay in the file at `path`, which the player knows as `name`; 2 the game hosted at `path`
+// (the host as the player wrote it) joined as its guest with the code `name`, 3 watched.
 EM_JS(int, pagetask, (char* path, int pathsize, char* name, int namesize),
       { return Page.task(path, pathsize, name, namesize); });
 // A word for the player about the run, such as why it is not recorded.
 EM_JS(void, pagenote, (const char* text), { Page.note(UTF8ToString(text)); });
 // How far the replay shown is, in hundredths of a second, and whether it is paused or fast.
 EM_JS(void, pagereplaying, (int hundredths, int paused, int fast), { Page.replaying(hundredths, paused, fast); });
+// Where a joined game stands ("joining", "joined"), with a word for the player, empty for none.
+EM_JS(void, pagejoining, (const char* state, const char* said),
+      { Page.joining(UTF8ToString(state), UTF8ToString(said)); });
 
 // As in the window: the transition's 130,000 pixels are shown in steps of this many, one step an
 // animation frame, about half a second in all.
 constexpr unsigned pixelsperpresent = 4400;
 // Right held plays a replay this many times as fast.
 constexpr std::uint64_t fastforward = 8;
-// The status of a replay the player stopped.
+// The status of a replay, or a joined game, the player left.
 constexpr int stopped = 2;
 // While paused, or far from the next moment of the run, the page is looked at this often.
 constexpr double longestwait = 50;
@@ -184,6 +194,141 @@ private:
     host.end(replayer.status(), verdict());
 }
 
+// The host's game as its stream comes, as soon as it comes: run at full speed through what has
+// come, drawn only once caught up; Escape leaves. The guest's other keys go to `keys`.
+class LiveStage : public replay::Stage {
+public:
+    // A peer that has not had to wait for the stream for this long is catching up on what it
+    // missed (a late watcher), and shows no picture on the way.
+    static constexpr double catchingup = 300;
+
+    LiveStage(const net::StreamSource& source, bool guest, std::function<void(pc::KeyCode)> keys,
+              std::function<void()> leave)
+        : source(source)
+    {
+        host.divertkeys([guest, keys = std::move(keys), leave = std::move(leave)](const web::PageKey& key) {
+            if (key.up) {
+                return;
+            }
+            if (key.name == "Escape") {
+                leave();
+            } else if (guest) {
+                keys(key.code);
+            }
+        });
+    }
+
+    void reach(std::uint64_t) override {}
+    void poll() override { host.service(); }
+    void drawing() override
+    {
+        if (!behind()) {
+            host.drawing();
+        }
+    }
+    void displaymoved() override
+    {
+        if (!behind()) {
+            host.displaymoved();
+        }
+    }
+    void modeset(int mode) override { host.modeset(mode); }
+
+private:
+    bool behind() const
+    {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - source.caughtup()).count() >
+               catchingup;
+    }
+
+    const net::StreamSource& source;
+};
+
+// Joins the game hosted at `where` with `code`, as its guest (player 2, with the page's own
+// player-1 keys) or as a watcher. The host's game runs in a folder of its own, seeded with the
+// host's files, so that the page's own are never touched.
+[[noreturn]] void join(const std::string& where, const std::string& code, net::Role role)
+{
+    const bool guest = role == net::Role::guest;
+    // The guest's keys are its own: player 1's in the page's settings, read before the run moves
+    // to the host's files.
+    setuptype own[2];
+    std::memcpy(own, setupdefaults, sizeof own);
+    std::size_t length = 0;
+    readsetup("TUMBLIX.SET", own, length);
+
+    static web::PageJoin joining(role, code, where);
+    joining.start();
+    std::string told;
+    const auto tell = [&told] {
+        const std::string state = joining.state() == web::PageJoin::State::joined ? "joined" : "joining";
+        const std::string news = joining.news();
+        if (state != told || !news.empty()) {
+            told = state;
+            pagejoining(state.c_str(), news.c_str());
+        }
+    };
+    tell();
+    static net::StreamSource source([&tell](std::string& bytes, bool wait) {
+        for (;;) {
+            const bool ended = joining.state() == web::PageJoin::State::ended;
+            joining.take(bytes);
+            if (!bytes.empty()) {
+                tell();
+                return true;
+            }
+            if (!ended) {
+                tell();
+            }
+            if (ended || !wait) {
+                return !ended;
+            }
+            host.sleep(250); // a message from the host ends it at once, as a key does
+        }
+    });
+    static replay::Beginning beginning; // off the stack, as its files may be large
+    if (std::string error; !replay::readbeginning(source, beginning, error)) {
+        host.end(1, joining.state() == web::PageJoin::State::ended ? joining.why() : "the host's stream: " + error);
+    }
+    replay::ReplayFolder folder(beginning.files, "");
+    if (!folder.ready()) {
+        joining.leave();
+        host.end(1, folder.error);
+    }
+    LiveStage stage(
+        source, guest,
+        [&own](pc::KeyCode key) {
+            const unsigned char ch1 = static_cast<unsigned char>(std::toupper(key.character));
+            const char command = tablecom(own[0], setupdefaults[0], ch1, key.character != 0 ? 0 : key.code);
+            if (command != comnone) {
+                joining.send(command);
+            }
+        },
+        [] {
+            joining.leave();
+            host.end(stopped, "");
+        });
+    pc::pacedrawing(pixelsperpresent);
+    static replay::Replayer* shown = nullptr;
+    replay::Replayer replayer(source, beginning, stage, pixelsperpresent);
+    shown = &replayer;
+    verdict = [] {
+        switch (shown->outcome()) {
+        case replay::Replayer::Outcome::diverged:
+            return shown->verdict("the host's game");
+        case replay::Replayer::Outcome::broken:
+            return "the host's stream is damaged: " + source.why();
+        case replay::Replayer::Outcome::matched:
+            return std::string("the host has left");
+        default:
+            return joining.why();
+        }
+    };
+    replayer.play();
+    joining.leave();
+    host.end(replayer.status(), verdict());
+}
+
 } // namespace
 
 namespace replay {
@@ -205,6 +350,9 @@ int main()
     pc::pacedrawing(pixelsperpresent);
     if (task == 1) {
         watch(path, name);
+    }
+    if (task == 2 || task == 3) {
+        join(path, name, task == 2 ? net::Role::guest : net::Role::watcher);
     }
     playgame(path);
 }

@@ -1,6 +1,7 @@
 // The page around the game: the canvas that shows the picture, the keys (from the keyboard, the
 // touch buttons and the gamepads), the sleeps between the game's passes, the pause, the panel of
-// keys, the settings, the replays, and the game's folder, kept in the browser's IndexedDB.
+// keys, the settings, the replays, the games joined over the network, and the game's folder, kept in
+// the browser's IndexedDB.
 //
 // Each run of the program is a fresh instance of the module (run.js ties it to this page): a game
 // from the main menu back to it, recorded as a replay; or a replay shown. The game never learns it
@@ -38,6 +39,9 @@ var Page = (function () {
     var touch = false;
     var replaysdb = null;
     var replaysasked = 0;   // counts the openings and closings of the replays' list, newest wins
+    var socket = null;      // a joined game's connection to its host
+    var defaultport = 7345;
+    var longestcode = 64;
 
     function status(name, value) {
         document.body.dataset[name] = value;
@@ -63,17 +67,25 @@ var Page = (function () {
         return compiled.then(function (module) { return WebAssembly.instantiate(module, imports); });
     }
 
-    // Starts a run of `task`: {kind: 'play'} or {kind: 'replay', bytes, name}.
+    // Starts a run of `task`: {kind: 'play'}, {kind: 'replay', bytes, name} or {kind: 'join', role,
+    // where, url, code}.
     function startrun(task) {
         wake = null;
         wantframe = false;
         run = {task: task, ending: false, asked: 0, redraw: false, pauseasked: false, graphics: false, playing: false,
-               files: null, started: Date.now(), id: null};
+               files: null, started: Date.now(), id: null, events: []};
         pausechanged(false);
         status('run', task.kind);
         delete document.body.dataset.ended;
         delete document.body.dataset.replay;
         element.replaybar.hidden = task.kind !== 'replay';
+        element.netbar.hidden = task.kind !== 'join';
+        if (task.kind === 'join') {
+            element.netwhere.textContent = (task.role === 'guest' ? 'Player 2 of ' : 'Watching ') + task.where;
+            element.netnews.textContent = 'joining…';
+            status('join', 'joining');
+        }
+        showkeys();
         if (typeof Tumblix !== 'function') {
             stopped('the program did not load');
             return;
@@ -124,6 +136,11 @@ var Page = (function () {
             put(run.task.name, name, namesize);
             return 1;
         }
+        if (run.task.kind === 'join') {
+            put(run.task.where, path, pathsize);
+            put(run.task.code, name, namesize);
+            return run.task.role === 'guest' ? 2 : 3;
+        }
         put(replaysdb && !window.norecord ? recordingpath : '', path, pathsize);
         put('', name, namesize);
         return 0;
@@ -133,6 +150,7 @@ var Page = (function () {
     function ended(code, said) {
         var current = run;
         current.ending = true;
+        netclose(1000, 'the peer left');
         wake = null;
         wantframe = false;
         playing(false);
@@ -147,6 +165,10 @@ var Page = (function () {
             }
             if (current.task.kind === 'replay') {
                 replayended(code, said);
+                return;
+            }
+            if (current.task.kind === 'join' && !current.next) {
+                joinended(code, said);
                 return;
             }
             if (current.next) {
@@ -257,7 +279,7 @@ var Page = (function () {
         var full = document.fullscreenElement === element.stage;
         var top = full ? 0 : element.bar.offsetHeight;
         var area = {x: 0, y: top, width: width, height: height - top};
-        var pads = touch && !full && run && run.task.kind === 'play';
+        var pads = touch && !full && run && (run.task.kind === 'play' || (run.task.kind === 'join' && run.task.role === 'guest'));
         element.touch.hidden = !pads;
         if (pads) {
             var upright = area.height > area.width;
@@ -339,7 +361,7 @@ var Page = (function () {
     }
 
     function keydown(event) {
-        if (!element.settings.hidden || !element.replays.hidden) {
+        if (!element.settings.hidden || !element.replays.hidden || !element.net.hidden) {
             return; // the dialogs' own
         }
         if (event.key === 'Enter' && event.altKey) {
@@ -358,12 +380,15 @@ var Page = (function () {
         }
         if (event.key === 'Pause') {
             event.preventDefault();
+            if (run && run.task.kind === 'join') {
+                return; // the host's game goes on
+            }
             if (run && run.task.kind === 'replay') {
                 pausenow();
                 return;
             }
         }
-        if (run && run.ending && run.task.kind === 'replay' && element.replayend.hidden === false) {
+        if (run && run.ending && run.task.kind !== 'play' && element.replayend.hidden === false) {
             backtogame();
             return;
         }
@@ -448,7 +473,8 @@ var Page = (function () {
     // --- Pause
 
     function pausenow() {
-        if (!run || run.ending || !run.graphics) {
+        // A joined game is the host's: it goes on whatever this page does.
+        if (!run || run.ending || !run.graphics || run.task.kind === 'join') {
             return;
         }
         if (run.task.kind === 'replay') {
@@ -645,11 +671,22 @@ var Page = (function () {
             return;
         }
         var labels = {left: 'Move left', right: 'Move right', turn: 'Turn', lower: 'Lower one row', drop: 'Drop'};
-        var rows = actions.map(function (action) {
-            return '<tr><th>' + labels[action] + '</th><td>' + escape(settings.players[0][action]) + '</td><td>' +
-                   escape(settings.players[1][action]) + '</td></tr>';
-        });
-        element.keytable.innerHTML = '<tr><th></th><th>Player 1</th><th>Player 2</th></tr>' + rows.join('');
+        var task = run ? run.task : {kind: 'play'};
+        if (task.kind === 'join' && task.role === 'watcher') {
+            element.keytable.innerHTML = '<tr><th>Watching: no keys but Escape, which leaves.</th></tr>';
+        } else if (task.kind === 'join') {
+            // The guest plays the host's player 2 with this page's player-1 keys.
+            element.keytable.innerHTML = '<tr><th></th><th>You, player 2 of the host\'s game</th></tr>' +
+                actions.map(function (action) {
+                    return '<tr><th>' + labels[action] + '</th><td>' + escape(settings.players[0][action]) + '</td></tr>';
+                }).join('');
+        } else {
+            var rows = actions.map(function (action) {
+                return '<tr><th>' + labels[action] + '</th><td>' + escape(settings.players[0][action]) + '</td><td>' +
+                       escape(settings.players[1][action]) + '</td></tr>';
+            });
+            element.keytable.innerHTML = '<tr><th></th><th>Player 1</th><th>Player 2</th></tr>' + rows.join('');
+        }
         layout();
     }
 
@@ -1043,8 +1080,232 @@ var Page = (function () {
     function backtogame() {
         element.replayend.hidden = true;
         element.replaybar.hidden = true;
+        element.netbar.hidden = true;
         keys = [];
         startrun({kind: 'play'});
+    }
+
+    // --- Network play: a game hosted elsewhere, joined or watched over a WebSocket of the page's
+
+    // "ADDRESS", "ADDRESS:PORT", "[IPv6]:PORT" or a bare IPv6 address, as the desktop's peers take
+    // them: {where, url}, or {error}.
+    function parsehost(text) {
+        text = text.trim();
+        var host = text;
+        var number = '';
+        var colon = text.indexOf(':');
+        if (text[0] === '[') {
+            var close = text.indexOf(']');
+            if (close < 0 || (close + 1 < text.length && text[close + 1] !== ':')) {
+                return {error: 'an IPv6 address with a port is written [ADDRESS]:PORT, not ' + text};
+            }
+            host = text.slice(1, close);
+            number = text.slice(close + 2);
+            if (close + 1 < text.length && number === '') {
+                return {error: 'no port after the colon in ' + text};
+            }
+        } else if (colon >= 0 && text.indexOf(':', colon + 1) < 0) {
+            host = text.slice(0, colon);
+            number = text.slice(colon + 1);
+            if (number === '') {
+                return {error: 'no port after the colon in ' + text};
+            }
+        }
+        if (host === '') {
+            return {error: 'no address in ' + (text === '' ? 'an empty field' : text)};
+        }
+        if (/[\x00-\x20\/\[\]@?#\x7f]/.test(host)) {
+            return {error: host + ' is no address'};
+        }
+        var port = defaultport;
+        if (number !== '') {
+            port = /^[0-9]{1,5}$/.test(number) ? Number(number) : 0;
+            if (port < 1 || port > 65535) {
+                return {error: 'the port must be a number from 1 to 65535, not ' + number};
+            }
+        }
+        var named = host.indexOf(':') >= 0 ? '[' + host + ']' : host;
+        return {where: named + ':' + port, url: 'ws://' + named + ':' + port + '/'};
+    }
+
+    // The task of joining `address` with `code`, or {error}.
+    function jointask(address, code, role) {
+        var host = parsehost(address);
+        if (host.error) {
+            return host;
+        }
+        code = code.trim();
+        if (code === '') {
+            return {error: 'the host\'s code is needed to join'};
+        }
+        if (new TextEncoder().encode(code).length > longestcode) {
+            return {error: 'a join code is at most ' + longestcode + ' characters'};
+        }
+        if (location.protocol === 'https:') {
+            // Network play speaks plain ws://, which a browser refuses to a page it loaded securely.
+            return {error: 'this page was loaded over https, and the browser lets it reach no host over plain ' +
+                           'WebSocket: load TUMBLIX over http to join'};
+        }
+        return {kind: 'join', role: role, where: host.where, url: host.url, code: code};
+    }
+
+    function joingame(task) {
+        if (run && run.playing && !confirm('Leave this game to join the other? The game ends here.')) {
+            return;
+        }
+        keys = [];
+        status('join', 'joining');
+        if (!run || run.ending) {
+            element.replayend.hidden = true;
+            element.replaybar.hidden = true;
+            startrun(task);
+        } else {
+            endrun(task);
+        }
+    }
+
+    function opennet() {
+        if (!element.settings.hidden || !element.replays.hidden) {
+            return;
+        }
+        element.neterror.textContent = '';
+        element.net.hidden = false;
+        (element.netaddress.value === '' ? element.netaddress : element.netcode).focus();
+    }
+
+    function closenet() {
+        element.net.hidden = true;
+        element.picture.focus();
+    }
+
+    function submitnet(event) {
+        event.preventDefault();
+        var role = element.netform.querySelector('input[name=netrole]:checked').value;
+        var task = jointask(element.netaddress.value, element.netcode.value, role);
+        if (task.error) {
+            element.neterror.textContent = task.error[0].toUpperCase() + task.error.slice(1) + '.';
+            return;
+        }
+        closenet();
+        joingame(task);
+    }
+
+    // A link such as ?join=ADDRESS:PORT&code=CODE (or ?watch=...): the game it names, or null. The
+    // code leaves the address bar once read, so that it stays out of the history.
+    function linkedtask() {
+        var query = new URLSearchParams(location.search);
+        var role = query.has('join') ? 'guest' : query.has('watch') ? 'watcher' : null;
+        if (!role) {
+            return null;
+        }
+        var address = query.get(role === 'guest' ? 'join' : 'watch');
+        var code = query.get('code') || '';
+        try {
+            history.replaceState(null, '', location.pathname);
+        } catch (error) {
+            // the address bar keeps it
+        }
+        var task = jointask(address, code, role);
+        element.netaddress.value = address;
+        if (task.error) {
+            say('The link names no game to join: ' + task.error + '.');
+            return null;
+        }
+        return task;
+    }
+
+    // The run's connection. Its events wait in the run for the program, which takes them at its
+    // waits (a message ends a wait as a key does).
+    function netopen() {
+        var current = run;
+        netclose(1000, '');
+        current.events = [];
+        function heard(event) {
+            if (current === run && socket === opened) {
+                current.events.push(event);
+                if (wake) {
+                    wake(1);
+                }
+            }
+        }
+        var opened;
+        try {
+            opened = new WebSocket(current.task.url);
+        } catch (error) {
+            socket = null;
+            current.events.push({kind: 3, code: 1006, reason: String(error.message || error)});
+            return;
+        }
+        socket = opened;
+        opened.binaryType = 'arraybuffer';
+        opened.onopen = function () { heard({kind: 1}); };
+        opened.onmessage = function (event) { heard({kind: 2, data: event.data}); };
+        opened.onclose = function (event) { heard({kind: 3, code: event.code, reason: event.reason}); };
+    }
+
+    function netevent(buffer, size, info) {
+        var event = run.events.shift();
+        if (!event) {
+            return 0;
+        }
+        var heap = run.glue.heap();
+        var fields = new Int32Array(heap.buffer, info, 2);
+        if (event.kind === 2) {
+            var text = typeof event.data === 'string';
+            var bytes = text ? new TextEncoder().encode(event.data) : new Uint8Array(event.data);
+            fields[0] = bytes.length;
+            fields[1] = text ? 0 : 1;
+            if (bytes.length <= size) {
+                heap.set(bytes, buffer);
+            }
+        } else if (event.kind === 3) {
+            fields[0] = event.code;
+            var reason = new TextEncoder().encode(event.reason || '').slice(0, size - 1);
+            heap.set(reason, buffer);
+            heap[buffer + reason.length] = 0;
+        }
+        return event.kind;
+    }
+
+    function netsend(pointer, size) {
+        if (socket && socket.readyState === WebSocket.OPEN) {
+            socket.send(run.glue.heap().slice(pointer, pointer + size));
+        }
+    }
+
+    function netclose(code, reason) {
+        if (!socket) {
+            return;
+        }
+        var closing = socket;
+        socket = null;
+        closing.onopen = closing.onmessage = closing.onclose = null;
+        // A page may close with 1000 or a code of 3000 on only.
+        try {
+            closing.close(code === 1000 || code >= 3000 ? code : 1000, reason);
+        } catch (error) {
+            closing.close();
+        }
+    }
+
+    // Where the joined game stands, as the program says it.
+    function joining(state, said) {
+        status('join', state);
+        element.netnews.textContent = said ? said[0].toUpperCase() + said.slice(1) + '.' : state === 'joined' ? '' : 'joining…';
+    }
+
+    function joinended(code, said) {
+        // 2 is the player's Escape, back to the game here.
+        if (code === 2) {
+            status('join', 'left');
+            backtogame();
+            return;
+        }
+        status('join', 'ended');
+        element.netnews.textContent = '';
+        element.replayverdict.textContent = said ? said[0].toUpperCase() + said.slice(1) + '.' : 'The game has ended.';
+        element.replayend.hidden = false;
+        element.replayend.querySelector('button').focus();
     }
 
     // --- Start
@@ -1052,7 +1313,8 @@ var Page = (function () {
     function start() {
         ['stage', 'picture', 'text', 'notice', 'loading', 'paused', 'bar', 'keys', 'keytable', 'touch', 'settings',
          'settingserror', 'settingsnotes', 'replays', 'replaylist', 'replaysempty', 'replaybar', 'replaytime',
-         'replaypause', 'replayend', 'replayverdict', 'settingsbutton', 'keysbutton', 'file'].forEach(function (id) {
+         'replaypause', 'replayend', 'replayverdict', 'settingsbutton', 'keysbutton', 'file', 'net', 'netform',
+         'netaddress', 'netcode', 'neterror', 'netbar', 'netwhere', 'netnews'].forEach(function (id) {
             element[id] = document.getElementById(id);
         });
         element.context = element.picture.getContext('2d', {alpha: false});
@@ -1089,6 +1351,12 @@ var Page = (function () {
             queue({name: 'Escape', control: false, up: false, code: null});
         });
         button('replayback', backtogame);
+        button('netbutton', opennet);
+        button('netcancel', closenet);
+        button('netleave', function () {
+            queue({name: 'Escape', control: false, up: false, code: null});
+        });
+        element.netform.addEventListener('submit', submitnet);
         element.file.addEventListener('change', function () {
             closereplays();
             openfile(element.file.files[0]);
@@ -1125,6 +1393,12 @@ var Page = (function () {
             if (!element.replays.hidden) {
                 if (event.key === 'Escape') {
                     closereplays();
+                }
+                return;
+            }
+            if (!element.net.hidden) {
+                if (event.key === 'Escape') {
+                    closenet();
                 }
                 return;
             }
@@ -1165,9 +1439,10 @@ var Page = (function () {
             });
         }
         layout();
+        var linked = linkedtask();
         opendb().then(function (db) {
             replaysdb = db;
-            startrun({kind: 'play'});
+            startrun(linked || {kind: 'play'});
         });
     }
 
@@ -1198,6 +1473,11 @@ var Page = (function () {
         deflate: deflate,
         inflate: inflate,
         replaying: replaying,
+        netopen: netopen,
+        netevent: netevent,
+        netsend: netsend,
+        netclose: netclose,
+        joining: joining,
         // For tests and the curious: the picture last put, in palette indices; the running module's
         // folder.
         picture: function () { return shown; },

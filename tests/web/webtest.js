@@ -9,7 +9,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {execFileSync, spawnSync} = require('node:child_process');
+const {execFileSync, spawn, spawnSync} = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -663,6 +663,143 @@ test('a gamepad works the menus and plays, as the window maps it', async (t) => 
     await page.evaluate(() => testpad.stick(0));
     await tap(1); // B drops
     await until('the piece at the bottom', async () => !(await area(page, bottomrow)).black, 5000);
+});
+
+// tumblix-headless hosting a networked game on loopback from a fresh folder, on a port the system
+// picks; what it says is kept as it comes.
+async function nativehost(script, code) {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tumblix-host-'));
+    fs.writeFileSync(path.join(folder, 'script.txt'), script);
+    const child = spawn(headless, ['--host', '0', '--bind', '127.0.0.1', '--code', code, 'script.txt'],
+                        {cwd: folder, stdio: ['ignore', 'pipe', 'pipe']});
+    const host = {folder, child, output: '', errors: '', exited: null};
+    child.stdout.on('data', (data) => { host.output += data; });
+    child.stderr.on('data', (data) => { host.errors += data; });
+    host.done = new Promise((resolve) => child.on('exit', (status) => { host.exited = status; resolve(status); }));
+    const said = await until('the host\'s port', () => /hosting on port (\d+)/.exec(host.output) || host.exited !== null);
+    assert.ok(Array.isArray(said), `the host did not start: ${host.errors}`);
+    host.port = Number(said[1]);
+    return host;
+}
+
+test('the page joins a native host on loopback, plays its player 2 and watches it, by link and by form', async (t) => {
+    const code = 'tabo-vike-rasi-dome';
+    // A two-player game from 1.5 s in, its state every second; then the host leaves.
+    const seconds = 16;
+    let script = 'wait 1500\nkey Down Down Enter\n';
+    for (let second = 1; second <= seconds; ++second) {
+        script += `wait 1000\nstate s${second}.json\n`;
+    }
+    const host = await nativehost(script, code);
+    const server = await serve(site, 0);
+    const url = `http://localhost:${server.address().port}/`;
+    const browser = await chromium.launch({executablePath: browserpath(), headless: true, args: chromiumflags});
+    t.after(async () => {
+        host.child.kill();
+        await browser.close();
+        server.close();
+        fs.rmSync(host.folder, {recursive: true, force: true});
+    });
+    const {page, problems} = await opensite(browser, url);
+    const join = () => page.evaluate(() => document.body.dataset.join);
+    const said = () => page.locator('#replayverdict').innerText();
+    const pagefiles = () => page.evaluate(() => JSON.stringify(Page.files().readdir('/tumblix').sort().map(
+        (name) => [name, Page.files().isFile(Page.files().stat('/tumblix/' + name).mode) ?
+                             Array.from(Page.files().readFile('/tumblix/' + name)) : null])));
+    const before = await pagefiles();
+
+    await t.test('refused and unreachable hosts, and addresses that are none, are said on the page', async () => {
+        // A port where nothing listens: one the system gave and took back.
+        const closed = await new Promise((resolve) => {
+            const listener = require('node:net').createServer().listen(0, '127.0.0.1', () => {
+                const port = listener.address().port;
+                listener.close(() => resolve(port));
+            });
+        });
+        for (const {address, code: tried, says} of [
+            {address: `127.0.0.1:${host.port}`, code: 'wrong-code-here', says: /the host refused the code/i},
+            {address: `127.0.0.1:${closed}`, code, says: new RegExp(`cannot reach 127\\.0\\.0\\.1:${closed}`, 'i')},
+        ]) {
+            await page.click('#netbutton');
+            await page.fill('#netaddress', address);
+            await page.fill('#netcode', tried);
+            await page.click('#netjoin');
+            await until(`the end of joining ${address}`, async () => (await join()) === 'ended', 15000);
+            assert.match(await said(), says);
+            await page.click('#replayback');
+            await until('the game here again', async () =>
+                (await page.evaluate(() => document.body.dataset.run)) === 'play' && (await picture(page)));
+        }
+        for (const {address, says} of [
+            {address: '127.0.0.1:99999', says: /port must be a number from 1 to 65535, not 99999/i},
+            {address: ':7345', says: /no address in :7345/i},
+            {address: '[::1]7345', says: /\[ADDRESS\]:PORT/i},
+            {address: 'host/path', says: /host\/path is no address/i},
+        ]) {
+            await page.click('#netbutton');
+            await page.fill('#netaddress', address);
+            await page.fill('#netcode', code);
+            await page.click('#netjoin');
+            assert.match(await page.locator('#neterror').innerText(), says);
+            await page.keyboard.press('Escape');
+            assert.equal(await page.locator('#net').isHidden(), true);
+        }
+        assert.equal(await page.evaluate(() => document.body.dataset.run), 'play');
+    });
+
+    await t.test('a link joins as player 2: the page\'s own keys move the host\'s player 2, Escape leaves', async () => {
+        await page.goto(`${url}?join=127.0.0.1:${host.port}&code=${code.toUpperCase()}`);
+        await until('joined', async () => (await join()) === 'joined', 15000);
+        // The code does not stay in the address bar.
+        assert.equal(new URL(page.url()).search, '');
+        assert.match(await page.locator('#keys').innerText(), /player 2/i);
+        await until('the host\'s guest', () => /the guest has joined/.test(host.errors), 10000);
+        await until('the two-player game', () => fs.existsSync(path.join(host.folder, 's2.json')), 15000);
+        // Right, as the page's player 1 has it, at a player's pace: the host's player 2 goes right.
+        const pressed = Date.now();
+        while (Date.now() - pressed < 3000) {
+            await page.keyboard.press('ArrowRight');
+            await page.waitForTimeout(150);
+        }
+        // No pause for a guest: the host's game is not the page's.
+        await page.keyboard.press('Pause');
+        assert.equal(await page.evaluate(() => document.body.dataset.paused), 'no');
+        await page.keyboard.press('Escape');
+        await until('the game here again', async () => (await page.evaluate(() => document.body.dataset.run)) === 'play');
+        assert.equal(await join(), 'left');
+        await until('the host\'s word', () => /the guest at .* has left; player 2 gets no keys$/m.test(host.errors), 10000);
+    });
+
+    await t.test('the form watches until the host leaves, which is said; the page\'s files are untouched', async () => {
+        await until('a picture', () => picture(page), 30000);
+        await page.click('#netbutton');
+        await page.fill('#netaddress', `127.0.0.1:${host.port}`);
+        await page.fill('#netcode', code);
+        await page.check('input[name=netrole][value=watcher]');
+        await page.click('#netjoin');
+        await until('watching', async () => (await join()) === 'joined', 15000);
+        await until('a watcher', () => /a watcher has joined/.test(host.errors), 10000);
+        assert.equal(await host.done, 0, host.errors);
+        await until('the end of the game', async () => (await join()) === 'ended', 15000);
+        assert.match(await said(), /the host has left/i);
+        await page.click('#replayback');
+        await until('the game here again', async () =>
+            (await page.evaluate(() => document.body.dataset.run)) === 'play' && (await picture(page)));
+        assert.equal(await pagefiles(), before);
+    });
+
+    // The guest's Rights took player 2's pieces to the right of where they come in.
+    const states = [];
+    for (let second = 1; second <= seconds; ++second) {
+        const file = path.join(host.folder, `s${second}.json`);
+        if (fs.existsSync(file)) {
+            states.push(JSON.parse(fs.readFileSync(file, 'utf8')));
+        }
+    }
+    assert.ok(states.some((state) => state.play && state.play.px[1] > 4),
+              JSON.stringify(states.map((state) => state.play && state.play.px)));
+    assert.deepEqual(problems, []);
+    assert.doesNotMatch(host.errors, new RegExp(code, 'i'));
 });
 
 test('the server sends validators, answers 304 and compresses', async (t) => {
