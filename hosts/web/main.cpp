@@ -195,28 +195,14 @@ private:
 }
 
 // The host's game as its stream comes, as soon as it comes: run at full speed through what has
-// come, drawn only once caught up; Escape leaves. The guest's other keys go to `keys`.
+// come, drawn only once caught up.
 class LiveStage : public replay::Stage {
 public:
     // A peer that has not had to wait for the stream for this long is catching up on what it
     // missed (a late watcher), and shows no picture on the way.
     static constexpr double catchingup = 300;
 
-    LiveStage(const net::StreamSource& source, bool guest, std::function<void(pc::KeyCode)> keys,
-              std::function<void()> leave)
-        : source(source)
-    {
-        host.divertkeys([guest, keys = std::move(keys), leave = std::move(leave)](const web::PageKey& key) {
-            if (key.up) {
-                return;
-            }
-            if (key.name == "Escape") {
-                leave();
-            } else if (guest) {
-                keys(key.code);
-            }
-        });
-    }
+    explicit LiveStage(const net::StreamSource& source) : source(source) {}
 
     void reach(std::uint64_t) override {}
     void poll() override { host.service(); }
@@ -258,6 +244,21 @@ private:
     readsetup("TUMBLIX.SET", own, length);
 
     static web::PageJoin joining(role, code, where);
+    // Escape leaves, from the first moment; the guest's other keys are commands for player 2.
+    host.divertkeys([guest, own](const web::PageKey& key) {
+        if (key.up) {
+            return;
+        }
+        if (key.name == "Escape") {
+            joining.leave();
+            host.end(stopped, "");
+        }
+        const unsigned char ch1 = static_cast<unsigned char>(std::toupper(key.code.character));
+        const char command = tablecom(own[0], setupdefaults[0], ch1, key.code.character != 0 ? 0 : key.code.code);
+        if (guest && command != comnone) {
+            joining.send(command);
+        }
+    });
     joining.start();
     std::string told;
     const auto tell = [&told] {
@@ -295,19 +296,7 @@ private:
         joining.leave();
         host.end(1, folder.error);
     }
-    LiveStage stage(
-        source, guest,
-        [&own](pc::KeyCode key) {
-            const unsigned char ch1 = static_cast<unsigned char>(std::toupper(key.character));
-            const char command = tablecom(own[0], setupdefaults[0], ch1, key.character != 0 ? 0 : key.code);
-            if (command != comnone) {
-                joining.send(command);
-            }
-        },
-        [] {
-            joining.leave();
-            host.end(stopped, "");
-        });
+    LiveStage stage(source);
     pc::pacedrawing(pixelsperpresent);
     static replay::Replayer* shown = nullptr;
     replay::Replayer replayer(source, beginning, stage, pixelsperpresent);

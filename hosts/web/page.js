@@ -86,6 +86,7 @@ var Page = (function () {
             status('join', 'joining');
         }
         showkeys();
+        layout();
         if (typeof Tumblix !== 'function') {
             stopped('the program did not load');
             return;
@@ -278,7 +279,10 @@ var Page = (function () {
         var height = innerHeight;
         var full = document.fullscreenElement === element.stage;
         var top = full ? 0 : element.bar.offsetHeight;
-        var area = {x: 0, y: top, width: width, height: height - top};
+        // The bar of a replay or a joined game, at the bottom, covers nothing either.
+        var bottom = full ? 0 : !element.replaybar.hidden ? element.replaybar.offsetHeight
+                              : !element.netbar.hidden ? element.netbar.offsetHeight : 0;
+        var area = {x: 0, y: top, width: width, height: height - top - bottom};
         var pads = touch && !full && run && (run.task.kind === 'play' || (run.task.kind === 'join' && run.task.role === 'guest'));
         element.touch.hidden = !pads;
         if (pads) {
@@ -676,7 +680,7 @@ var Page = (function () {
             element.keytable.innerHTML = '<tr><th>Watching: no keys but Escape, which leaves.</th></tr>';
         } else if (task.kind === 'join') {
             // The guest plays the host's player 2 with this page's player-1 keys.
-            element.keytable.innerHTML = '<tr><th></th><th>You, player 2 of the host\'s game</th></tr>' +
+            element.keytable.innerHTML = '<tr><th></th><th>You: player 2</th></tr>' +
                 actions.map(function (action) {
                     return '<tr><th>' + labels[action] + '</th><td>' + escape(settings.players[0][action]) + '</td></tr>';
                 }).join('');

@@ -788,6 +788,20 @@ test('the page joins a native host on loopback, plays its player 2 and watches i
         assert.equal(await pagefiles(), before);
     });
 
+    await t.test('a host that is gone is said at once; Escape leaves while the page tries again', async () => {
+        const gone = await nativehost('wait 60000\n', code);
+        t.after(() => fs.rmSync(gone.folder, {recursive: true, force: true}));
+        await page.goto(`${url}?watch=127.0.0.1:${gone.port}&code=${code}`);
+        await until('watching', async () => (await join()) === 'joined', 15000);
+        gone.child.kill('SIGKILL');
+        await gone.done;
+        await until('word of the lost connection', async () =>
+            /connection to the host went.*joining again/i.test(await page.locator('#netnews').innerText()), 8000);
+        assert.equal(await join(), 'joining');
+        await page.keyboard.press('Escape');
+        await until('the game here again', async () => (await page.evaluate(() => document.body.dataset.run)) === 'play');
+    });
+
     // The guest's Rights took player 2's pieces to the right of where they come in.
     const states = [];
     for (let second = 1; second <= seconds; ++second) {
