@@ -1,6 +1,7 @@
 // The browser build in headless Chromium, as a player meets it: the page is served, keys are
 // pressed on it, and the picture is read back from its canvas and compared with what
-// tumblix-headless shows at the same moment.
+// tumblix-headless shows at the same moment; and tumblix-headless hosts a networked game on
+// loopback for the page to join.
 //
 //   TUMBLIX_SITE=site TUMBLIX_HEADLESS=build/tumblix-headless node --test tests/web/webtest.js
 //
@@ -814,6 +815,78 @@ test('the page joins a native host on loopback, plays its player 2 and watches i
               JSON.stringify(states.map((state) => state.play && state.play.px)));
     assert.deepEqual(problems, []);
     assert.doesNotMatch(host.errors, new RegExp(code, 'i'));
+});
+
+// A WebSocket host of the test's own on loopback, written out by hand, that answers every hello
+// with `answer(socket)`: what a host of another version, or a broken one, would send.
+function fakehost(answer) {
+    const server = require('node:http').createServer();
+    server.on('upgrade', (request, socket) => {
+        const accept = require('node:crypto').createHash('sha1')
+            .update(request.headers['sec-websocket-key'] + '258EAFA5-E914-47DA-95CA-C5AB0DC85B11').digest('base64');
+        socket.write('HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n' +
+                     `Sec-WebSocket-Accept: ${accept}\r\n\r\n`);
+        socket.once('data', () => answer(socket)); // the hello
+        socket.on('error', () => {});
+    });
+    return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// One unmasked frame of `opcode` (1 text, 2 binary, 8 close) from the host.
+function frame(opcode, payload) {
+    const bytes = Buffer.from(payload);
+    assert.ok(bytes.length < 126);
+    return Buffer.concat([Buffer.from([0x80 | opcode, bytes.length]), bytes]);
+}
+
+// A welcome of version 1 to a guest: the stream's number 1, the seat 1, from the stream's start.
+function welcome() {
+    const bytes = Buffer.alloc(30);
+    bytes[0] = 0x81;
+    bytes.writeUInt32LE(1, 1);
+    bytes[5] = 1;
+    bytes.writeBigUInt64LE(1n, 6);
+    bytes.writeBigUInt64LE(1n, 14);
+    return bytes;
+}
+
+test('what a host that is not what the page expects sends is said on the page', async (t) => {
+    const server = await serve(site, 0);
+    const url = `http://localhost:${server.address().port}/`;
+    const browser = await chromium.launch({executablePath: browserpath(), headless: true, args: chromiumflags});
+    const hosts = [];
+    t.after(async () => {
+        await browser.close();
+        server.close();
+        hosts.forEach((host) => host.close());
+    });
+    const {page, problems} = await opensite(browser, url);
+    const refusal = (code, reason) => {
+        const bytes = Buffer.alloc(2 + reason.length);
+        bytes.writeUInt16BE(code, 0);
+        bytes.write(reason, 2);
+        return frame(8, bytes);
+    };
+    for (const {what, answer, says} of [
+        {what: 'another version', answer: (socket) => socket.end(refusal(4002, 'this host speaks version 2')),
+         says: /another version of network play: this host speaks version 2/i},
+        {what: 'a text message', answer: (socket) => socket.write(frame(1, 'hello')),
+         says: /a message that is none of network play's/i},
+        {what: 'no welcome', answer: (socket) => socket.write(frame(2, Buffer.from([0x83]))),
+         says: /no welcome of this version/i},
+        {what: 'a stream that is no replay', answer: (socket) => {
+            socket.write(frame(2, welcome()));
+            socket.write(frame(2, Buffer.concat([Buffer.from([0x82]), Buffer.from('this is not a replay file at all')])));
+        }, says: /the host's stream/i},
+    ]) {
+        const host = await fakehost(answer);
+        hosts.push(host);
+        await page.goto(`${url}?join=127.0.0.1:${host.address().port}&code=tabo-vike-rasi-dome`);
+        await until(`the end of joining a host that sends ${what}`, async () =>
+            (await page.evaluate(() => document.body.dataset.join)) === 'ended', 15000);
+        assert.match(await page.locator('#replayverdict').innerText(), says, what);
+    }
+    assert.deepEqual(problems, []);
 });
 
 test('the server sends validators, answers 304 and compresses', async (t) => {
