@@ -86,7 +86,9 @@ void PageJoin::take(std::string& bytes)
     if (now != State::ended && connected && time - heard >= (welcomed ? silence : handshake + silence)) {
         // Gone quiet: this connection is given up at once, without waiting for its closing.
         pagenetclose(net::closelost, net::closemeaning(net::closelost).c_str());
-        closed(net::closelost, "no word from the host for " + std::to_string(static_cast<int>(silence / 1000)) + " s");
+        closed(net::closelost,
+               welcomed ? "no word from the host for " + std::to_string(static_cast<int>(silence / 1000)) + " s"
+                        : "no answer");
     }
     if (now != State::ended && !connected && retry != 0 && time >= retry) {
         attempt();
