@@ -1195,7 +1195,7 @@ var Page = (function () {
     }
 
     // A link such as ?join=ADDRESS:PORT&code=CODE (or ?watch=...): the game it names, or null. The
-    // code leaves the address bar once read, so that it stays out of the history.
+    // code leaves the address bar once read, so that it is not left on show nor in a bookmark made later.
     function linkedtask() {
         var query = new URLSearchParams(location.search);
         var role = query.has('join') ? 'guest' : query.has('watch') ? 'watcher' : null;
