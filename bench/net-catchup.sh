@@ -8,7 +8,66 @@
 # full speed. It is an upper bound, as the host's game starts a little after its program does.
 # Prints each time and the median, and the stream's size.
 #   bash bench/net-catchup.sh [build/tumblix-headless] [MINUTES] [REPS]
+#
+# Without the hour's wait: the same hour of Kill played on the virtual clock and recorded, then
+# served as the stream of a game that has come that far (build/bench/netcatchup, which it builds:
+# the recording's records, cut into chunks as a live host cuts them, one every 50 ms of game time),
+# and REPS watchers (5) one after another, each waiting for the game time the stream holds but the
+# last second. Prints the same.
+#   bash bench/net-catchup.sh --recorded [build] [REPS]
 set -euo pipefail
+code=tabo-vike-rasi-dome
+
+# "time to the present: ..." of the times given, and the stream's size.
+report() {
+    local bytes=$1
+    shift
+    printf '%s\n' "$@" | sort -n | awk -v bytes="$bytes" '{ t[NR] = $1 } END {
+        printf "time to the present: median %d ms over %d watchers (min %d, max %d); the stream holds %.1f KiB\n", t[int((NR + 1) / 2)], NR, t[1], t[NR], bytes / 1024 }'
+}
+
+# A watcher in the folder with a script that waits `played` ms and saves the state: how long it took.
+watch() {
+    local folder=$1 port=$2 played=$3
+    mkdir "$folder"
+    printf 'wait %d\nstate present.json\n' "$played" >"$folder/script.txt"
+    local joined
+    joined=$(date +%s%N)
+    (cd "$folder" && "$runner" --watch "127.0.0.1:$port" "$code" script.txt) 2>"$folder/errors" ||
+        { echo "the watcher failed:" >&2; cat "$folder/errors" >&2; exit 1; }
+    [[ -f $folder/present.json ]] || { echo "the watcher saved no state" >&2; exit 1; }
+    took=$(($(stat -c %.9Y "$folder/present.json" | tr -d .) / 1000000 - joined / 1000000))
+}
+
+if [[ ${1:-} == --recorded ]]; then
+    build=$(realpath "${2:-build}")
+    runner=$build/tumblix-headless
+    reps=${3:-5}
+    cmake --build "$build" --target netcatchup tumblix-headless >/dev/null
+    work=$(mktemp -d)
+    server=
+    trap '[[ -z $server ]] || { kill "$server"; wait "$server"; } 2>/dev/null; rm -rf "$work"' EXIT
+    bash "$(dirname "$0")/hour-script.sh" kill | grep -v '^state ' >"$work/hour.txt"
+    (cd "$work" && "$runner" --record hour.replay hour.txt)
+    "$build/bench/netcatchup" "$work/hour.replay" "$code" >"$work/served" 2>"$work/errors" &
+    server=$!
+    for ((i = 0; i < 100; ++i)); do
+        [[ ! -s $work/served ]] || break
+        sleep 0.1
+    done
+    read -r _ port _ played _ bytes <"$work/served" ||
+        { echo "the host did not start:" >&2; cat "$work/errors" >&2; exit 1; }
+    echo "a stream of $((played / 1000)) s of Kill on port $port"
+    times=()
+    for ((rep = 1; rep <= reps; ++rep)); do
+        watch "$work/watcher$rep" "$port" $((played - 1000))
+        times+=("$took")
+        echo "watcher $rep: at the present after $took ms"
+    done
+    report "$bytes" "${times[@]}"
+    exit 0
+fi
+
 runner=$(realpath "${1:-build/tumblix-headless}")
 minutes=${2:-60}
 reps=${3:-3}
@@ -27,7 +86,6 @@ for ((hour = 0; hour * 60 < minutes + reps + 2; ++hour)); do
     bash "$(dirname "$0")/hour-script.sh" kill | grep -v '^state '
 done >"$work/host/script.txt"
 
-code=tabo-vike-rasi-dome
 start=$(date +%s%N)
 (cd "$work/host" && exec "$runner" --host 0 --bind 127.0.0.1 --code "$code" --record host.replay script.txt) \
     >"$work/host/out" 2>"$work/host/errors" &
@@ -44,18 +102,10 @@ sleep $((minutes * 60))
 
 times=()
 for ((rep = 1; rep <= reps; ++rep)); do
-    mkdir "$work/watcher$rep"
-    joined=$(date +%s%N)
-    played=$(((joined - start) / 1000000))
-    printf 'wait %d\nstate present.json\n' "$played" >"$work/watcher$rep/script.txt"
-    (cd "$work/watcher$rep" && "$runner" --watch "127.0.0.1:$port" "$code" script.txt) 2>"$work/watcher$rep/errors" ||
-        { echo "the watcher failed:" >&2; cat "$work/watcher$rep/errors" >&2; exit 1; }
-    [[ -f $work/watcher$rep/present.json ]] || { echo "the watcher saved no state" >&2; exit 1; }
-    took=$(($(stat -c %.9Y "$work/watcher$rep/present.json" | tr -d .) / 1000000 - joined / 1000000))
+    played=$((($(date +%s%N) - start) / 1000000))
+    watch "$work/watcher$rep" "$port" "$played"
     times+=("$took")
     echo "watcher $rep: joined a game $((played / 1000)) s old, at the present after $took ms"
     ((rep == reps)) || sleep 60
 done
-bytes=$(stat -c %s "$work/host/host.replay")
-printf '%s\n' "${times[@]}" | sort -n | awk -v bytes="$bytes" '{ t[NR] = $1 } END {
-    printf "time to the present: median %d ms over %d watchers (min %d, max %d); the host recording holds %.1f KiB\n", t[int((NR + 1) / 2)], NR, t[1], t[NR], bytes / 1024 }'
+report "$(stat -c %s "$work/host/host.replay")" "${times[@]}"

@@ -2,6 +2,7 @@
 # hosting, joining and watching over loopback; and, as root, in network namespaces of a lab with
 # delay, loss and partitions.
 tumblix_test(nettest SOURCES nettest.cpp LIBRARIES net)
+tumblix_test(netresttest SOURCES netresttest.cpp LIBRARIES net)
 
 # The programs over the network: on loopback always, in a lab when there is one (root, and
 # netlab.sh in the shared folder beside the repository).

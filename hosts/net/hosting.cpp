@@ -1,5 +1,6 @@
 #include "hosts/net/hosting.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -48,6 +49,7 @@ public:
 
     void tick()
     {
+        ++ticks;
         const bool behind = session.tick(Clock::now());
         network.after(behind ? catchupevery : tickevery, [this] { tick(); });
     }
@@ -76,6 +78,7 @@ public:
     Session session;
     std::mutex mutex;
     std::string pending;
+    std::atomic<std::uint64_t> ticks{0};
 };
 
 Hosting::Hosting(HostOptions options) : options(std::move(options))
@@ -107,6 +110,11 @@ bool Hosting::start(std::string& error)
 std::uint16_t Hosting::port() const
 {
     return bridge->network.port();
+}
+
+std::uint64_t Hosting::ticks() const
+{
+    return bridge->ticks;
 }
 
 namespace {
