@@ -1,8 +1,8 @@
 // A host whose game is as old as a recording, for bench/net-catchup.sh: it serves the recorded run
 // on loopback as a networked game's stream that has come as far as the recording's end (which it
-// leaves out: the game goes on), cut into chunks as a live host cuts them while the picture moves,
-// one every 50 ms of the game's time. Prints "port P played MS bytes B" (the game time the stream
-// holds, in ms, and its size), and serves until it is ended.
+// leaves out: the game goes on), cut into chunks much as a live host cuts them while the picture
+// moves: at the clock reading after a key, and otherwise one every 50 ms of the game's time. Prints "port P played MS
+// bytes B" (the game time the stream holds, in ms, and its size), and serves until it is ended.
 //   netcatchup RECORDING CODE
 
 #include <cstdio>
@@ -34,6 +34,7 @@ int main(int argc, char** argv)
     std::uint64_t begin = 0;
     std::uint64_t latest = 0;
     std::uint64_t cut = 0;
+    bool keyed = false;
     replay::Record record;
     for (;;) {
         const replay::Decoder::Result result = decoder.next(record);
@@ -50,11 +51,14 @@ int main(int argc, char** argv)
         writer.record(record);
         if (record.kind == replay::Record::Kind::begin) {
             begin = latest = cut = record.counts;
+        } else if (record.kind == replay::Record::Kind::key) {
+            keyed = true;
         } else if (record.kind == replay::Record::Kind::sample && record.counts > latest) {
             latest = record.counts;
-            if (latest - cut >= chunkevery) {
+            if (keyed || latest - cut >= chunkevery) {
                 stream += writer.chunk();
                 cut = latest;
+                keyed = false;
             }
         }
     }
