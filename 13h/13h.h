@@ -24,7 +24,7 @@ extern std::uint16_t slide;
 
 // --- Font and text
 
-// One glyph: a palette index per pixel, indexed [column][row].
+// One glyph: a palette index per pixel, indexed [row][column] as the font file holds them.
 using alphatype = unsigned char[6][6];
 inline constexpr int glyphs = 91; // the characters 32 to 122
 extern alphatype alpha[glyphs];

@@ -18,7 +18,7 @@ void loadalpha()
             for (int column = 0; column < 6; ++column) {
                 // A short file reads as the end-of-file value from there on, whose low byte is 255.
                 const int value = file ? std::fgetc(file) : builtinfont[36 * g + 6 * row + column];
-                alpha[g][column][row] = static_cast<unsigned char>(value);
+                alpha[g][row][column] = static_cast<unsigned char>(value);
             }
         }
     }
@@ -34,7 +34,7 @@ void drawalpha(int x, int y, signed char num)
     }
     const alphatype& glyph = alpha[num];
     pc::pokeblock(static_cast<unsigned>(y) * 320u + static_cast<unsigned>(x), 6, 6,
-                  [&glyph](unsigned column, unsigned row, unsigned char) { return glyph[column][row]; });
+                  [&glyph](unsigned column, unsigned row, unsigned char) { return glyph[row][column]; });
 }
 
 void outtextxy(int x, int y, const char* text)

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int g = 0; g < glyphs; ++g) {
         for (int row = 0; row < 6; ++row) {
             for (int column = 0; column < 6; ++column) {
-                require(alpha[g][column][row] == fileglyph(file, g, column, row), "a glyph differs from the file");
+                require(alpha[g][row][column] == fileglyph(file, g, column, row), "a glyph differs from the file");
             }
         }
     }

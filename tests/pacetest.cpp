@@ -89,7 +89,7 @@ void outtextxy(int x, int y, const char* text)
         const int glyph = static_cast<unsigned char>(text[i]) - 32;
         for (int row = 0; row < 6; ++row) {
             for (int column = 0; column < 6; ++column) {
-                pixel(x + 6 * i + column, y + row, alpha[glyph][column][row]);
+                pixel(x + 6 * i + column, y + row, alpha[glyph][row][column]);
             }
         }
     }

@@ -19,7 +19,7 @@ inline void solidfont()
     for (int g = 0; g < glyphs; ++g) {
         for (int column = 0; column < 6; ++column) {
             for (int row = 0; row < 6; ++row) {
-                alpha[g][column][row] = static_cast<unsigned char>(g + 1);
+                alpha[g][row][column] = static_cast<unsigned char>(g + 1);
             }
         }
     }

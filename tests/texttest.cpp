@@ -57,10 +57,10 @@ TEST_F(Text, FontFileFillsGlyphsRowByRow)
     writefile("ALPHA.SET", bytes);
     loadalpha();
     EXPECT_EQ(alpha[0][0][0], 1);
-    EXPECT_EQ(alpha[0][1][0], 2) << "column before row";
-    EXPECT_EQ(alpha[0][0][1], 7);
+    EXPECT_EQ(alpha[0][0][1], 2) << "column before row";
+    EXPECT_EQ(alpha[0][1][0], 7);
     EXPECT_EQ(alpha[1][5][5], 72);
-    EXPECT_EQ(alpha[2][3][4], 100) << "the 28th byte of glyph 2 is the last of the file";
+    EXPECT_EQ(alpha[2][4][3], 100) << "the 28th byte of glyph 2 is the last of the file";
     EXPECT_EQ(alpha[2][4][4], 255) << "pixels past the end of a short file are 255";
     EXPECT_EQ(alpha[90][5][5], 255);
 }
@@ -81,7 +81,7 @@ TEST_F(Text, MissingFontFileGivesTheBuiltInFont)
     for (int g = 0; g < glyphs; ++g) {
         for (int row = 0; row < 6; ++row) {
             for (int column = 0; column < 6; ++column) {
-                ASSERT_EQ(alpha[g][column][row], builtinfont[36 * g + 6 * row + column]) << "glyph " << g;
+                ASSERT_EQ(alpha[g][row][column], builtinfont[36 * g + 6 * row + column]) << "glyph " << g;
             }
         }
     }
