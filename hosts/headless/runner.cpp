@@ -7,9 +7,9 @@
 
 #include "game/main.h"
 #include "hosts/files/png.h"
+#include "hosts/headless/realhost.h"
 #include "hosts/headless/script.h"
 #include "hosts/headless/state.h"
-#include "hosts/headless/realhost.h"
 #include "hosts/headless/virtualhost.h"
 #include "hosts/replay/replay.h"
 #include "pc/files.h"
@@ -66,13 +66,15 @@ protected:
 private:
     void run(const Command& command)
     {
-        const std::string file =
-            !options.everyfile.empty() ? options.everyfile : (options.outputs / command.file).string();
         if (command.kind == Command::Kind::keys) {
             for (const Key& key : command.keys) {
                 queuekey(key.character, key.code);
             }
-        } else if (!capture(command, file)) {
+            return;
+        }
+        const std::string file =
+            !options.everyfile.empty() ? options.everyfile : (options.outputs / command.file).string();
+        if (!capture(command, file)) {
             std::cerr << name << ':' << command.line << ": cannot write " << file << ": " << std::strerror(errno)
                       << '\n';
             failed = true;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstddef>
+#include <cstring>
 #include <sstream>
 #include <string_view>
 #include <utility>
@@ -176,9 +177,33 @@ private:
 
 } // namespace
 
+bool ScriptReader::nextline()
+{
+    line.clear();
+    for (;;) {
+        if (at == filled) {
+            if (!in.read(block.data(), static_cast<std::streamsize>(block.size())) && in.gcount() == 0) {
+                return !line.empty(); // the last line may have no newline
+            }
+            at = 0;
+            filled = static_cast<std::size_t>(in.gcount());
+        }
+        const char* const start = block.data() + at;
+        const void* const newline = std::memchr(start, '\n', filled - at);
+        if (newline != nullptr) {
+            const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(newline) - start);
+            line.append(start, length);
+            at += length + 1;
+            return true;
+        }
+        line.append(start, filled - at);
+        at = filled;
+    }
+}
+
 ScriptReader::Read ScriptReader::next(Command& command, ScriptError& error)
 {
-    while (std::getline(in, line)) {
+    while (nextline()) {
         ++number;
         const Read read = Parser(number, command, error, words).parseline(line);
         if (read != Read::end) {

@@ -44,8 +44,15 @@ public:
     bool failed() const { return in.bad(); }
 
 private:
+    // The next line into `line`, without its newline; false at the end.
+    bool nextline();
+
     std::istream& in;
     int number = 0;
+    // The script is read a block at a time and cut into lines here.
+    std::vector<char> block = std::vector<char>(65536);
+    std::size_t at = 0;
+    std::size_t filled = 0;
     // Kept from line to line, so that reading a line needs no memory of its own.
     std::string line;
     std::vector<std::string_view> words;
