@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "hosts/headless/script.h"
 #include "pc/keyboard.h"
 
@@ -122,6 +124,35 @@ TEST(Script, ReportsMalformedLinesByNumber)
         EXPECT_EQ(script.errors[0].line, c.line) << c.text;
         EXPECT_EQ(script.errors[0].message, c.message) << c.text;
     }
+}
+
+TEST(Script, LongScriptsReadWholeWhateverTheirLinesLengths)
+{
+    // Far more than the reader takes in at once, with lines of every length ending anywhere in what
+    // it takes, one longer than all of it, and a last line without its newline.
+    std::string text;
+    int lines = 0;
+    for (int i = 0; i < 40000; ++i) {
+        text += "wait " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 7), ' ') + "\n";
+        ++lines;
+        if (i == 20000) {
+            text += "type " + std::string(200000, 'x') + "\n";
+            ++lines;
+        }
+    }
+    text += "key Enter";
+    ++lines;
+    const headless::Script script = parsescript(text);
+    ASSERT_TRUE(script.errors.empty());
+    ASSERT_EQ(script.commands.size(), 40002u);
+    for (int i = 0; i < 40000; ++i) {
+        const Command& wait = script.commands[static_cast<std::size_t>(i + (i > 20000 ? 1 : 0))];
+        ASSERT_EQ(wait.milliseconds, static_cast<std::uint64_t>(i)) << "wait " << i;
+    }
+    EXPECT_EQ(script.commands[20001].keys, std::vector<Key>(200000, Key{'x', 0}));
+    EXPECT_EQ(script.commands[20001].line, 20002);
+    EXPECT_EQ(script.commands.back().keys, (std::vector<Key>{{13, 0}}));
+    EXPECT_EQ(script.commands.back().line, lines);
 }
 
 TEST(Script, ReportsEveryMalformedLine)
