@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "13h/13h.h"
 #include "game/menus.h"
 #include "game/settings.h"
 #include "game/tumblix.h"
@@ -74,11 +75,46 @@ bool piecemoved(int i)
     return play.px[i] != play.opx[i] || play.py[i] != play.opy[i] || play.dir[i] != play.odir[i];
 }
 
-void redrawpiece(int i, int bkx, int bky)
+namespace {
+
+// Whether the piece `shape` at (x, y) has a cell at the given cell of the field.
+bool covers(const piecetype shape, int x, int y, int fieldx, int fieldy)
+{
+    const int column = fieldx - x;
+    const int row = fieldy - y;
+    return column >= 0 && column < 4 && row >= 0 && row < 4 && shape[row][column] != 0;
+}
+
+// Blacks out the cells of the piece as it was drawn and leaves its shape as it is now in cpiece.
+// Where no one watches the drawing as it goes, the cells it is about to be drawn on again are left:
+// a cell drawn is the same pixels as a cell blacked out, so drawn over they end the same.
+void erasepiece(int i, int bkx, int bky)
 {
     setdir(play.pc[i], play.odir[i], play.cpiece[i]);
-    drawpiece(bkx + cellsize * play.opx[i], bky + cellsize * play.opy[i], 0, play.cpiece[i]);
+    if (drawingwatched()) {
+        drawpiece(bkx + cellsize * play.opx[i], bky + cellsize * play.opy[i], 0, play.cpiece[i]);
+        setdir(play.pc[i], play.dir[i], play.cpiece[i]);
+        return;
+    }
+    piecetype drawn;
+    std::memcpy(drawn, play.cpiece[i], sizeof drawn);
     setdir(play.pc[i], play.dir[i], play.cpiece[i]);
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 4; ++row) {
+            const int x = play.opx[i] + column;
+            const int y = play.opy[i] + row;
+            if (drawn[row][column] != 0 && !covers(play.cpiece[i], play.px[i], play.py[i], x, y)) {
+                drawsquare(bkx + cellsize * x, bky + cellsize * y, 0);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void redrawpiece(int i, int bkx, int bky)
+{
+    erasepiece(i, bkx, bky);
     drawpiece(bkx + cellsize * play.px[i], bky + cellsize * play.py[i], col[play.pc[i]], play.cpiece[i]);
     play.opx[i] = play.px[i];
     play.opy[i] = play.py[i];
