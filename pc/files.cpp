@@ -137,8 +137,8 @@ std::FILE* openhere(const char* name, const char* mode)
     if (!S_ISREG(status.st_mode)) {
         return refuse(S_ISDIR(status.st_mode) ? EISDIR : ENXIO);
     }
-    const int blocking = fcntl(descriptor, F_GETFL);
-    if (blocking < 0 || fcntl(descriptor, F_SETFL, blocking & ~O_NONBLOCK) != 0) {
+    // The status flags are those it was opened with: only O_NONBLOCK among them is set, and it goes.
+    if (fcntl(descriptor, F_SETFL, flags & ~(O_CREAT | O_ACCMODE)) != 0) {
         return refuse(errno);
     }
     if ((flags & O_CREAT) != 0 && ftruncate(descriptor, 0) != 0) {
