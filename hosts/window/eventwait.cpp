@@ -2,10 +2,6 @@
 
 #include <algorithm>
 
-#ifdef __unix__
-#include <poll.h>
-#endif
-
 namespace window {
 
 void EventWait::watch(Presenter* watched)
@@ -40,8 +36,7 @@ EventWait::Woken EventWait::wait(Clock::time_point until, bool display)
             woken.display = true;
             return woken;
         }
-        std::vector<pollfd> fds;
-        fds.reserve(2 + others.size());
+        fds.clear();
         fds.push_back({display ? connection : -1, POLLIN, 0});
         fds.push_back({devicefd, POLLIN, 0});
         for (const int fd : others) {

@@ -8,6 +8,10 @@
 #include <chrono>
 #include <vector>
 
+#ifdef __unix__
+#include <poll.h>
+#endif
+
 #include "hosts/window/presenter.h"
 #include "hosts/window/quitsignals.h"
 
@@ -46,6 +50,10 @@ private:
     int devicefd = -1;
     std::vector<int> others;
     bool devicenews = false;
+#ifdef __unix__
+    // What a sleep waits on, kept from sleep to sleep so that a sleep needs no memory of its own.
+    std::vector<pollfd> fds;
+#endif
 };
 
 } // namespace window
