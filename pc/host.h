@@ -13,9 +13,10 @@ public:
 
     // Nanoseconds since the local midnight of the day the program started; never goes back.
     virtual std::uint64_t now() = 0;
-    // Whether now() only looks at a clock that moves when the host moves it, in poll, idle and
-    // waitkey (a virtual clock), rather than one that runs by itself or hands out readings.
-    virtual bool nowonlylooks() const { return false; }
+    // Where now() only looks at a clock that moves when the host moves it, in poll, idle and
+    // waitkey (a virtual clock): that clock, which the PC may read itself in place of calling now().
+    // Null for a clock that runs by itself or hands out readings.
+    virtual const std::uint64_t* lookedclock() const { return nullptr; }
     // Calendar time in seconds since 1970.
     virtual std::int64_t calendar() = 0;
     // Take waiting input into the key buffer and present the picture if it is due. Returns soon.

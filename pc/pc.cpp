@@ -16,6 +16,7 @@ unsigned char videowindow[windowsize];
 std::uint64_t videochanges = 0;
 std::uint64_t videopace = nopace;
 bool videocounting = true;
+const std::uint64_t* stillclock = nullptr;
 
 namespace {
 
@@ -40,11 +41,18 @@ struct Machine {
     std::uint64_t readat = ~std::uint64_t{0};
     std::uint64_t readcounts = 0;
     bool menu = false;
-    bool counting = true;    // as countchanges() asked
-    bool stillclock = false; // the host's nowonlylooks()
+    bool counting = true; // as countchanges() asked
 };
 
 Machine machine;
+
+// The host's looked-at clock, where no one hears of the readings: no recording, no paced drawing.
+void lookatclock()
+{
+    stillclock = machine.host != nullptr && machine.recorder == nullptr && machine.pacing == 0
+                     ? machine.host->lookedclock()
+                     : nullptr;
+}
 
 // The host has control: the drawing's pace starts again (without pacing it stays at nopace).
 Host& host()
@@ -57,7 +65,7 @@ Host& host()
 
 std::uint64_t counts()
 {
-    const std::uint64_t now = host().now();
+    const std::uint64_t now = stillclock != nullptr ? *stillclock : host().now();
     if (now != machine.readat) {
         machine.readat = now;
         machine.readcounts = pitcounts(now);
@@ -286,14 +294,6 @@ const volatile std::uint32_t* tickcountaddress()
     return &machine.ticks;
 }
 
-std::uint64_t stilltime()
-{
-    if (!machine.stillclock || machine.recorder != nullptr || machine.pacing != 0) {
-        return clockmoving;
-    }
-    return machine.host->now();
-}
-
 int kbhit()
 {
     const Observation observation;
@@ -354,7 +354,7 @@ int rand()
 void attach(Host* host)
 {
     machine.host = host;
-    machine.stillclock = host != nullptr && host->nowonlylooks();
+    lookatclock();
 }
 
 void poweron(Host* host)
@@ -415,6 +415,7 @@ std::uint64_t observations()
 void record(Recorder* recorder)
 {
     machine.recorder = recorder;
+    lookatclock();
 }
 
 void menukeys(bool reading)
@@ -430,6 +431,7 @@ bool inmenu()
 void pacedrawing(unsigned pixels)
 {
     machine.pacing = pixels;
+    lookatclock();
     videopace = pixels != 0 ? videochanges + pixels : nopace;
     videocounting = machine.counting || pixels != 0;
 }

@@ -34,7 +34,13 @@ const volatile std::uint32_t* tickcountaddress();
 // (a virtual clock) and no one hears of the reading (no recording, no paced drawing); clockmoving
 // otherwise. For as long as it stays the same, every reading of the timer reads the same.
 inline constexpr std::uint64_t clockmoving = ~std::uint64_t{0};
-std::uint64_t stilltime();
+// The clock stilltime() looks at; null where it gives clockmoving. Inline, as the game reads the
+// timer several times a pass.
+extern const std::uint64_t* stillclock;
+inline std::uint64_t stilltime()
+{
+    return stillclock != nullptr ? *stillclock : clockmoving;
+}
 
 // The keyboard as the C library's kbhit and getch see it: a key without a character reads as 0
 // and then its extended code.

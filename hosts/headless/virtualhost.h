@@ -21,8 +21,8 @@ public:
     // count in.
     explicit VirtualHost(std::int64_t calendar);
 
-    std::uint64_t now() override;
-    bool nowonlylooks() const override { return true; }
+    std::uint64_t now() final;
+    const std::uint64_t* lookedclock() const override { return &clock; }
     std::int64_t calendar() override;
     void poll() override;
     void idle(std::uint32_t microseconds) override;
