@@ -42,7 +42,8 @@ const fs::path& workfolder()
 // init_count, last, c_ptr, lastreading, lastreadat) needs no setting here: resetclock moves its
 // origin to the present and its next reading is taken afresh and starts it over. The emulated PC
 // is switched on afresh: its machine, its video window and the counts of changes to it
-// (videowindow, videochanges, videopace, videocounting).
+// (videowindow, videochanges, videopace, videocounting), and the clock it looks at in place of
+// asking the host (stillclock).
 void freshglobals()
 {
     std::memset(player, 0, sizeof player);
