@@ -18,7 +18,7 @@ install(CODE "
   include(\"${CMAKE_SOURCE_DIR}/cmake/installfolders.cmake\")
 ")
 
-install(TARGETS tumblix-setup RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tumblix-setup tumblix-headless RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/ALPHA.SET DESTINATION ${CMAKE_INSTALL_DATADIR}/tumblix)
 foreach(page tumblix.6 tumblix-setup.6)
   configure_file(${CMAKE_SOURCE_DIR}/doc/${page} ${CMAKE_BINARY_DIR}/man/${page} @ONLY)

@@ -71,7 +71,7 @@ Finished* Installed::installed = nullptr;
 
 TEST_F(Installed, EveryFileIsInPlace)
 {
-    for (const char* program : {"bin/tumblix", "bin/tumblix-setup"}) {
+    for (const char* program : {"bin/tumblix", "bin/tumblix-setup", "bin/tumblix-headless"}) {
         const fs::path path = *prefix / program;
         ASSERT_TRUE(fs::is_regular_file(path)) << program;
         EXPECT_NE(fs::status(path).permissions() & fs::perms::others_exec, fs::perms::none) << program;
@@ -136,7 +136,7 @@ TEST_F(Installed, ManualPagesRenderWithoutWarnings)
 
 TEST_F(Installed, ProgramsAnswerVersionAndHelp)
 {
-    for (const char* program : {"tumblix", "tumblix-setup"}) {
+    for (const char* program : {"tumblix", "tumblix-setup", "tumblix-headless"}) {
         const fs::path path = *prefix / "bin" / program;
         const Finished version = runprogram({path.string(), "--version"}, *root);
         EXPECT_EQ(version.status, 0) << program;
@@ -148,11 +148,13 @@ TEST_F(Installed, ProgramsAnswerVersionAndHelp)
         const Finished wrong = runprogram({path.string(), "--bogus"}, *root);
         EXPECT_EQ(wrong.status, 2) << program;
         EXPECT_EQ(wrong.output, "") << program;
-        EXPECT_EQ(std::count(wrong.errors.begin(), wrong.errors.end(), '\n'), 1) << program << ": " << wrong.errors;
-        EXPECT_NE(wrong.errors.find("--bogus"), std::string::npos) << program;
+        // The mistake on its first line; the headless runner, a tool for scripts, gives its usage after it.
+        const std::string first = wrong.errors.substr(0, wrong.errors.find('\n') + 1);
+        EXPECT_TRUE(wrong.errors == first || std::string(program) == "tumblix-headless")
+            << program << ": " << wrong.errors;
+        EXPECT_NE(first.find("--bogus"), std::string::npos) << program;
         const std::string pointer = " (see " + std::string(program) + " --help)\n";
-        EXPECT_EQ(wrong.errors.substr(wrong.errors.size() - std::min(wrong.errors.size(), pointer.size())), pointer)
-            << program;
+        EXPECT_EQ(first.substr(first.size() - std::min(first.size(), pointer.size())), pointer) << program;
     }
     const Finished stray = runprogram({(*prefix / "bin/tumblix").string(), "play"}, *root);
     EXPECT_EQ(stray.status, 2) << "the game takes no arguments";

@@ -26,7 +26,7 @@ for package in "${packages[@]}"; do
     fi
 done
 # Any Node.js and npm will do, Debian's or one the machine came with, so these go by command.
-if [ "${1:-}" != "" ] && ! command -v node >/dev/null; then
+if { [ "${1:-}" = web ] || [ "${1:-}" = test ]; } && ! command -v node >/dev/null; then
     missing+=(nodejs)
 fi
 if [ "${1:-}" = test ] && ! command -v npm >/dev/null; then
