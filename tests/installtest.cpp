@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -41,11 +43,43 @@ std::vector<std::string> environment(const std::vector<std::string>& without, co
     return result;
 }
 
+// What the build notes of an installation from it (the files and the folders it made), as it was
+// before a test installed from the same build, and put back after: a player who installed from this
+// build and ran the tests can still uninstall what they installed.
+class KeptInstallRecords {
+public:
+    KeptInstallRecords()
+    {
+        for (const char* name : names) {
+            const fs::path path = fs::path(TUMBLIX_BUILD) / name;
+            kept.push_back(fs::exists(path) ? std::optional<std::string>(readall(path)) : std::nullopt);
+        }
+    }
+    ~KeptInstallRecords()
+    {
+        for (std::size_t i = 0; i < std::size(names); ++i) {
+            const fs::path path = fs::path(TUMBLIX_BUILD) / names[i];
+            if (kept[i]) {
+                std::ofstream(path, std::ios::binary | std::ios::trunc) << *kept[i];
+            } else {
+                fs::remove(path);
+            }
+        }
+    }
+    KeptInstallRecords(const KeptInstallRecords&) = delete;
+    KeptInstallRecords& operator=(const KeptInstallRecords&) = delete;
+
+private:
+    static constexpr const char* names[] = {"install_manifest.txt", "install_folders.txt"};
+    std::vector<std::optional<std::string>> kept;
+};
+
 // One installation for all the cases, into a prefix with a blank in it as a user's may have.
 class Installed : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        records = new KeptInstallRecords;
         root = new fs::path(makefolder("tumblix-install"));
         prefix = new fs::path(*root / "my games");
         installed = new Finished(
@@ -57,17 +91,20 @@ protected:
         delete installed;
         delete prefix;
         delete root;
+        delete records;
     }
     void SetUp() override { ASSERT_EQ(installed->status, 0) << installed->output << installed->errors; }
 
     static fs::path* root;
     static fs::path* prefix;
     static Finished* installed;
+    static KeptInstallRecords* records;
 };
 
 fs::path* Installed::root = nullptr;
 fs::path* Installed::prefix = nullptr;
 Finished* Installed::installed = nullptr;
+KeptInstallRecords* Installed::records = nullptr;
 
 TEST_F(Installed, EveryFileIsInPlace)
 {
@@ -314,6 +351,7 @@ TEST(Uninstall, RemovesEverythingTheInstallationPutInPlaceAndNothingElse)
          {"share/applications/other.desktop"},
          {"bin", "share", "share/applications", "share/applications/other.desktop"}},
     };
+    const KeptInstallRecords records;
     const fs::path root = makefolder("tumblix-uninstall");
     for (const Case& c : cases) {
         const fs::path prefix = root / "my prefix";
