@@ -718,8 +718,9 @@ TEST_P(WindowTest, AWindowClosedAtAnyMomentEndsTheGameAtOnce)
             }
         } else if (moment >= 2) {
             // A few pieces dropped straight down, and the rest falling by themselves, stack up to
-            // the top; a key pressed once the game is over would end the banner unseen.
-            for (int drop = 0; drop < 6; ++drop) {
+            // the top; a key pressed once the game is over would end the banner unseen, so no more
+            // are dropped than can never end a game (three pieces are at most twelve rows).
+            for (int drop = 0; drop < 3; ++drop) {
                 press(XK_Return);
                 std::this_thread::sleep_for(200ms);
             }
