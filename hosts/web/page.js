@@ -536,8 +536,11 @@ var Page = (function () {
         }
     }
 
+    // Asked mid-game, and while joined as the guest, in the host's menus too (player 2 would be left
+    // without keys); a watcher leaves without a word.
     function beforeunload(event) {
-        if (run && run.playing) {
+        var joined = run && run.task.kind === 'join';
+        if (run && !run.ending && (joined ? run.task.role === 'guest' : run.playing)) {
             event.preventDefault();
             event.returnValue = 'Leave the game? It ends if you do.';
             return event.returnValue;
@@ -671,11 +674,14 @@ var Page = (function () {
     }
 
     function showkeys() {
+        var task = run ? run.task : {kind: 'play'};
+        element.pausenote.textContent = task.kind === 'join'
+            ? 'The host\'s game never pauses: it goes on while this page is hidden or has no focus, and Pause does nothing.'
+            : 'Pause or leaving the page pauses.';
         if (!settings) {
             return;
         }
         var labels = {left: 'Move left', right: 'Move right', turn: 'Turn', lower: 'Lower one row', drop: 'Drop'};
-        var task = run ? run.task : {kind: 'play'};
         if (task.kind === 'join' && task.role === 'watcher') {
             element.keytable.innerHTML = '<tr><th>Watching: no keys but Escape, which leaves.</th></tr>';
         } else if (task.kind === 'join') {
@@ -1318,7 +1324,7 @@ var Page = (function () {
         ['stage', 'picture', 'text', 'notice', 'loading', 'paused', 'bar', 'keys', 'keytable', 'touch', 'settings',
          'settingserror', 'settingsnotes', 'replays', 'replaylist', 'replaysempty', 'replaybar', 'replaytime',
          'replaypause', 'replayend', 'replayverdict', 'settingsbutton', 'keysbutton', 'file', 'net', 'netform',
-         'netaddress', 'netcode', 'neterror', 'netbar', 'netwhere', 'netnews'].forEach(function (id) {
+         'netaddress', 'netcode', 'neterror', 'netbar', 'netwhere', 'netnews', 'pausenote'].forEach(function (id) {
             element[id] = document.getElementById(id);
         });
         element.context = element.picture.getContext('2d', {alpha: false});

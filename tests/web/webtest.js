@@ -338,16 +338,48 @@ test('TUMBLIX in headless Chromium', async (t) => {
         await pausedis('no');
     });
 
-    await t.test('leaving the page mid-game asks first', async () => {
-        const asked = [];
-        page.on('dialog', (dialog) => {
-            asked.push(dialog.type());
-            dialog.dismiss();
-        });
-        await page.close({runBeforeUnload: true}).catch(() => {});
-        await until('the question', () => asked.length > 0, 5000);
-        assert.deepEqual(asked, ['beforeunload']);
-        page.removeAllListeners('dialog');
+    await t.test('leaving the page mid-game, or joined as the guest, asks first; a watcher leaves without a word', async () => {
+        // A native host still in its menus: a guest who left would leave player 2 without keys.
+        const code = 'lemo-dari-keso-bato';
+        const host = await nativehost('wait 60000\n', code);
+        try {
+            for (const {who, link, asks} of [
+                {who: 'mid-game', link: null, asks: true},
+                {who: 'the guest', link: `?join=127.0.0.1:${host.port}&code=${code}`, asks: true},
+                {who: 'a watcher', link: `?watch=127.0.0.1:${host.port}&code=${code}`, asks: false},
+            ]) {
+                let leaving = page;
+                if (link) {
+                    leaving = await browser.newPage();
+                    leaving.on('pageerror', (error) => problems.push(error.message));
+                    await leaving.goto(url + link);
+                    await until(`${who} joined`, () => leaving.evaluate(() => document.body.dataset.join === 'joined'), 15000);
+                    // Chromium asks nothing of a page its player never touched.
+                    await leaving.click('#picture');
+                }
+                const asked = [];
+                leaving.on('dialog', (dialog) => {
+                    asked.push(dialog.type());
+                    dialog.dismiss();
+                });
+                await leaving.close({runBeforeUnload: true}).catch(() => {});
+                if (asks) {
+                    await until(`the question to ${who}`, () => asked.length > 0, 5000);
+                    assert.deepEqual(asked, ['beforeunload'], who);
+                    leaving.removeAllListeners('dialog');
+                } else {
+                    await until(`${who} gone`, () => leaving.isClosed(), 5000);
+                    assert.deepEqual(asked, [], who);
+                }
+                if (leaving !== page && !leaving.isClosed()) {
+                    await leaving.close();
+                }
+            }
+        } finally {
+            host.child.kill();
+            await host.done;
+            fs.rmSync(host.folder, {recursive: true, force: true});
+        }
     });
 
     let table;
@@ -753,7 +785,11 @@ test('the page joins a native host on loopback, plays its player 2 and watches i
         await until('joined', async () => (await join()) === 'joined', 15000);
         // The code does not stay in the address bar.
         assert.equal(new URL(page.url()).search, '');
-        assert.match(await page.locator('#keys').innerText(), /player 2/i);
+        // The keys on show are the guest's, and no pause is promised.
+        const keys = await page.locator('#keys').innerText();
+        assert.match(keys, /player 2/i);
+        assert.match(keys, /never pauses/i);
+        assert.doesNotMatch(keys, /leaving the page pauses/i);
         await until('the host\'s guest', () => /the guest has joined/.test(host.errors), 10000);
         await until('the two-player game', () => fs.existsSync(path.join(host.folder, 's2.json')), 15000);
         // Right, as the page's player 1 has it, at a player's pace: the host's player 2 goes right.
