@@ -1,7 +1,7 @@
 // The game in a web page. The page loads the game's folder from the browser's storage before this
 // starts (page.js), and saves it whenever the game has written a file. Each run is the program from
 // its start: the game, recorded into a replay for the page to keep, a replay shown, or a game
-// hosted elsewhere joined or watched over the network.
+// hosted elsewhere joined or watched over the network, recorded too.
 
 #include <emscripten.h>
 
@@ -32,6 +32,8 @@ namespace {
 // (the host as the player wrote it) joined as its guest with the code `name`, 3 watched.
 EM_JS(int, pagetask, (char* path, int pathsize, char* name, int namesize),
       { return Page.task(path, pathsize, name, namesize); });
+// Where a joined or watched game is recorded, as a game here is: empty for nowhere.
+EM_JS(void, pagerecording, (char* path, int size), { Page.recording(path, size); });
 // A word for the player about the run, such as why it is not recorded.
 EM_JS(void, pagenote, (const char* text), { Page.note(UTF8ToString(text)); });
 // How far the replay shown is, in hundredths of a second, and whether it is paused or fast.
@@ -137,35 +139,63 @@ private:
     bool toldfast = false;
 };
 
-[[noreturn]] void playgame(const std::string& path)
-{
+// The run's recording, into the file the page keeps, finished however the run ends.
+class PageRecording {
+public:
+    // Into `path`, unless that is empty; a file that cannot be made is said to the player.
+    explicit PageRecording(const std::string& path)
+    {
+        std::string problem;
+        created = !path.empty() && recorder.create(path, problem);
+        if (!path.empty() && !created) {
+            pagenote(("This game is not recorded: " + problem).c_str());
+        }
+        host.onending([this] { finish(); });
+    }
+    PageRecording(const PageRecording&) = delete;
+    PageRecording& operator=(const PageRecording&) = delete;
+
+    // Records the run from `clock`'s time on.
+    void start(pc::Host& clock)
+    {
+        if (created) {
+            recorder.start(clock);
+            pc::record(&recorder);
+            started = true;
+        }
+    }
+
+    // The page keeps what is written now.
+    void blocking()
+    {
+        if (started) {
+            recorder.blocking();
+        }
+    }
+
+private:
+    void finish()
+    {
+        if (started) {
+            pc::record(nullptr);
+            recorder.finish();
+            started = false;
+        }
+    }
+
     // A chunk every half minute, as each costs the page a compression stream, more than a hundred
     // passes of the game do; and at every pause, after which the page keeps what is written (a
     // page hidden is paused). A page closed mid-game keeps its recording up to the last chunk.
-    replay::Recorder recorder("tumblix", std::chrono::seconds(30));
-    bool recording = false;
-    if (std::string problem; !path.empty()) {
-        recording = recorder.create(path, problem);
-        if (!recording) {
-            pagenote(("This game is not recorded: " + problem).c_str());
-        }
-    }
-    host.onending([&] {
-        if (recording) {
-            pc::record(nullptr);
-            recorder.finish();
-            recording = false;
-        }
-    });
-    host.onpause([&] {
-        if (recording) {
-            recorder.blocking();
-        }
-    });
-    if (recording) {
-        recorder.start(host);
-        pc::record(&recorder);
-    }
+    replay::Recorder recorder{"tumblix", std::chrono::seconds(30)};
+    bool created = false;
+    bool started = false;
+};
+
+[[noreturn]] void playgame(const std::string& path)
+{
+    PageRecording recording(path);
+    host.onpause([&] { recording.blocking(); });
+    recording.start(host);
     host.end(gamemain(), ""); // "Exit": the recording is finished while it is still here
 }
 
@@ -243,6 +273,11 @@ private:
     std::size_t length = 0;
     readsetup("TUMBLIX.SET", own, length);
 
+    // Recorded as a game here is: the game as this page replays it, from the host's files.
+    char into[256];
+    pagerecording(into, sizeof into);
+    PageRecording recording(into);
+
     static web::PageJoin joining(role, code, where);
     // Escape leaves, from the first moment; the guest's other keys are commands for player 2.
     host.divertkeys([guest, own](const web::PageKey& key) {
@@ -301,6 +336,8 @@ private:
     static replay::Replayer* shown = nullptr;
     replay::Replayer replayer(source, beginning, stage, pixelsperpresent);
     shown = &replayer;
+    replay::ReplayClock clock(replayer);
+    recording.start(clock);
     verdict = [] {
         switch (shown->outcome()) {
         case replay::Replayer::Outcome::diverged:

@@ -125,13 +125,15 @@ var Page = (function () {
         });
     }
 
-    function task(path, pathsize, name, namesize) {
+    // `text` into the program's `size` bytes at `pointer`, as a C string.
+    function put(text, pointer, size) {
         var heap = run.glue.heap();
-        function put(text, pointer, size) {
-            var bytes = new TextEncoder().encode(text).slice(0, size - 1);
-            heap.set(bytes, pointer);
-            heap[pointer + bytes.length] = 0;
-        }
+        var bytes = new TextEncoder().encode(text).slice(0, size - 1);
+        heap.set(bytes, pointer);
+        heap[pointer + bytes.length] = 0;
+    }
+
+    function task(path, pathsize, name, namesize) {
         if (run.task.kind === 'replay') {
             put(openpath, path, pathsize);
             put(run.task.name, name, namesize);
@@ -142,9 +144,19 @@ var Page = (function () {
             put(run.task.code, name, namesize);
             return run.task.role === 'guest' ? 2 : 3;
         }
-        put(replaysdb && !window.norecord ? recordingpath : '', path, pathsize);
+        put(recordinto(), path, pathsize);
         put('', name, namesize);
         return 0;
+    }
+
+    // Where the program records its run, a game here or one joined: nowhere without the replays'
+    // storage.
+    function recordinto() {
+        return replaysdb && !window.norecord ? recordingpath : '';
+    }
+
+    function recording(path, size) {
+        put(recordinto(), path, size);
     }
 
     // The run has ended: its files are saved, its recording kept, and the next run starts.
@@ -157,7 +169,7 @@ var Page = (function () {
         playing(false);
         status('ended', current.graphics ? 'run' : '');
         settled(current).then(function () {
-            if (current.task.kind === 'play') {
+            if (current.task.kind !== 'replay') {
                 return keeprecording(current, true);
             }
         }).then(function () {
@@ -468,7 +480,7 @@ var Page = (function () {
             if (run && run.playing) {
                 pausenow();
             }
-            if (run && run.task.kind === 'play') {
+            if (run && run.task.kind !== 'replay') {
                 keeprecording(run, false);
             }
         }
@@ -975,6 +987,9 @@ var Page = (function () {
         }
         var entry = {id: current.id, bytes: FS.readFile(recordingpath), whole: whole,
                      seconds: Math.round((Date.now() - current.started) / 1000)};
+        if (current.task.kind === 'join') {
+            entry.joined = (current.task.role === 'guest' ? 'player 2 of ' : 'watched at ') + current.task.where;
+        }
         return new Promise(function (resolve) {
             var transaction = replaysdb.transaction('replays', 'readwrite');
             transaction.objectStore('replays').put(entry);
@@ -1005,7 +1020,8 @@ var Page = (function () {
                 var when = new Date(replay.id);
                 var length = Math.floor(replay.seconds / 60) + ':' + String(replay.seconds % 60).padStart(2, '0');
                 var label = document.createElement('span');
-                label.textContent = when.toLocaleString() + ', ' + length + (replay.whole ? '' : ' (cut short)');
+                label.textContent = when.toLocaleString() + ', ' + length + (replay.joined ? ', ' + replay.joined : '') +
+                                    (replay.whole ? '' : ' (cut short)');
                 var watch = document.createElement('button');
                 watch.type = 'button';
                 watch.textContent = 'Watch';
@@ -1301,6 +1317,10 @@ var Page = (function () {
     // Where the joined game stands, as the program says it.
     function joining(state, said) {
         status('join', state);
+        // Recorded from the first of the host's stream: a joined game is kept once it has come.
+        if (state === 'joined' && replaysdb && run.id === null) {
+            run.id = Date.now();
+        }
         element.netnews.textContent = said ? said[0].toUpperCase() + said.slice(1) + '.' : state === 'joined' ? '' : 'joining…';
     }
 
@@ -1423,7 +1443,7 @@ var Page = (function () {
         });
         addEventListener('beforeunload', beforeunload);
         addEventListener('pagehide', function () {
-            if (run && run.task.kind === 'play') {
+            if (run && run.task.kind !== 'replay') {
                 keeprecording(run, false);
             }
         });
@@ -1488,6 +1508,7 @@ var Page = (function () {
         netsend: netsend,
         netclose: netclose,
         joining: joining,
+        recording: recording,
         // For tests and the curious: the picture last put, in palette indices; the running module's
         // folder.
         picture: function () { return shown; },

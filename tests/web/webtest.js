@@ -339,7 +339,7 @@ test('TUMBLIX in headless Chromium', async (t) => {
     });
 
     await t.test('leaving the page mid-game, or joined as the guest, asks first; a watcher leaves without a word', async () => {
-        // A native host still in its menus: a guest who left would leave player 2 without keys.
+        // A native host still in its menus, where a guest who left would leave player 2 without keys.
         const code = 'lemo-dari-keso-bato';
         const host = await nativehost('wait 60000\n', code);
         try {
@@ -823,6 +823,27 @@ test('the page joins a native host on loopback, plays its player 2 and watches i
         await until('the game here again', async () =>
             (await page.evaluate(() => document.body.dataset.run)) === 'play' && (await picture(page)));
         assert.equal(await pagefiles(), before);
+    });
+
+    await t.test('the games played as the guest and watched are in the replays list; their files pass tumblix-headless --replay', async () => {
+        await page.locator('#replaysbutton').click();
+        const rows = page.locator('#replaylist li');
+        await until('two games listed', async () => (await rows.count()) === 2);
+        // The newest first.
+        assert.match(await rows.nth(0).innerText(), new RegExp(`watched at 127\\.0\\.0\\.1:${host.port}`));
+        assert.match(await rows.nth(1).innerText(), new RegExp(`player 2 of 127\\.0\\.0\\.1:${host.port}`));
+        const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tumblix-joined-'));
+        t.after(() => fs.rmSync(folder, {recursive: true, force: true}));
+        for (let row = 0; row < 2; ++row) {
+            const [download] = await Promise.all([page.waitForEvent('download'), rows.nth(row).locator('text=Download').click()]);
+            const file = path.join(folder, `joined-${row}.replay`);
+            await download.saveAs(file);
+            // Cut short where the guest left or the host's stream ended.
+            const run = spawnSync(headless, ['--replay', file], {encoding: 'utf8'});
+            assert.ok(run.status === 0 || run.status === 3, `${download.suggestedFilename()}: ${run.stderr}`);
+            assert.match(run.stdout, /checkpoints matched/);
+        }
+        await page.locator('#replaysclose').click();
     });
 
     await t.test('a host that is gone is said at once; Escape leaves while the page tries again', async () => {
