@@ -116,19 +116,11 @@ int main(int argc, char** argv)
         const KeySym keys[4] = {XK_Left, XK_a, XK_Right, XK_d};
         const KeySym key = twoplayers ? keys[i % 4] : i % 2 == 0 ? XK_Left : XK_Right;
         const int x = xs[key == XK_a || key == XK_d ? 1 : 0];
-        const std::string was = grab(display, window, x, y, width, height);
-        const auto sent = Clock::now();
-        typekey(display, key);
-        bool seen = false;
-        while (Clock::now() - sent < 90ms) {
-            if (grab(display, window, x, y, width, height) != was) {
-                latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
-                seen = true;
-                break;
-            }
-            std::this_thread::sleep_for(200us);
+        if (const auto latency = keytochange(display, window, x, y, width, height, key, 90ms)) {
+            latencies.push_back(*latency);
+        } else {
+            ++missed;
         }
-        missed += seen ? 0 : 1;
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const long used = cputicks(child) - before;

@@ -159,19 +159,12 @@ int main(int argc, char** argv)
     const auto start = Clock::now();
     for (int i = 0; Clock::now() - start < std::chrono::seconds(seconds); ++i) {
         std::this_thread::sleep_until(start + i * 333ms);
-        const std::string was = grab(display, window, x, y, width, height);
-        const auto sent = Clock::now();
-        typekey(display, i % 2 == 0 ? XK_Left : XK_Right);
-        bool seen = false;
-        while (Clock::now() - sent < 300ms) {
-            if (grab(display, window, x, y, width, height) != was) {
-                latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
-                seen = true;
-                break;
-            }
-            std::this_thread::sleep_for(200us);
+        if (const auto latency =
+                keytochange(display, window, x, y, width, height, i % 2 == 0 ? XK_Left : XK_Right, 300ms)) {
+            latencies.push_back(*latency);
+        } else {
+            ++missed;
         }
-        missed += seen ? 0 : 1;
     }
     const double measured = std::chrono::duration<double>(Clock::now() - start).count();
     const double hz = static_cast<double>(sysconf(_SC_CLK_TCK));

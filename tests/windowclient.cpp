@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "hosts/replay/replayfile.h"
 #include "tests/spawn.h"
@@ -79,6 +80,9 @@ Window findwindow(Display* display, pid_t pid)
     return findunder(display, DefaultRootWindow(display), pid);
 }
 
+namespace {
+
+// The pixels of a rectangle of the window, as one string to compare; empty when it cannot be read.
 std::string grab(Display* display, Window window, int x, int y, int width, int height)
 {
     XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
@@ -89,6 +93,24 @@ std::string grab(Display* display, Window window, int x, int y, int width, int h
     std::string pixels(image->data, static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height));
     XDestroyImage(image);
     return pixels;
+}
+
+} // namespace
+
+std::optional<double> keytochange(Display* display, Window window, int x, int y, int width, int height, KeySym key,
+                                  std::chrono::milliseconds most)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::string was = grab(display, window, x, y, width, height);
+    const auto sent = Clock::now();
+    typekey(display, key);
+    while (Clock::now() - sent < most) {
+        if (grab(display, window, x, y, width, height) != was) {
+            return std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return std::nullopt;
 }
 
 void typekey(Display* display, KeySym key, const std::vector<KeySym>& held)

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -24,8 +25,10 @@ std::string windowtitle(Display* display, Window window);
 // None when there is none.
 Window findwindow(Display* display, pid_t pid);
 
-// The pixels of a rectangle of the window, as one string to compare; empty when it cannot be read.
-std::string grab(Display* display, Window window, int x, int y, int width, int height);
+// Types `key` and watches the rectangle of the window for up to `most`: the milliseconds until it
+// changed, or nothing when it did not change in time.
+std::optional<double> keytochange(Display* display, Window window, int x, int y, int width, int height, KeySym key,
+                                  std::chrono::milliseconds most);
 
 // Presses and releases `key`, with the keys in `held` held down around it.
 void typekey(Display* display, KeySym key, const std::vector<KeySym>& held = {});
