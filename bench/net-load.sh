@@ -34,9 +34,10 @@ awk -v limit=$(((settle + measure + 5) * 1000)) '{ print } /^wait / { t += $2; i
 awk -v n=$(((settle + measure + 5) * 4)) 'BEGIN { print "wait 500"; for (i = 0; i < n; ++i) { print (i % 2 ? "key Right" : "key Left"); print "wait 250" } }' \
     >"$work/guest.txt"
 code=tabo-vike-rasi-dome
-hz=$(getconf CLK_TCK)
 
-cputicks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# Processor time of every thread of the process so far, in nanoseconds (the scheduler's count,
+# finer than the clock ticks of /proc/PID/stat, which are a hundredth of a second).
+cputime() { cat /proc/"$1"/task/*/schedstat | awk '{ t += $1 } END { printf "%d\n", t }'; }
 
 # "sent taken" bytes of each connection to the port, one line each, the guest's first.
 connections() {
@@ -85,23 +86,23 @@ for ((rep = 1; rep <= reps; ++rep)); do
     sleep "$settle"
     [[ $(connections "$port" | wc -l) -eq $((watchers + 1)) ]] ||
         { echo "not every peer is connected:" >&2; cat "$work/$rep/hosting/errors" >&2; exit 1; }
-    a0=$(cputicks "$alone")
-    h0=$(cputicks "$hosting")
+    a0=$(cputime "$alone")
+    h0=$(cputime "$hosting")
     connections "$port" >"$work/$rep/before"
     t0=$(date +%s%N)
     sleep "$measure"
-    a1=$(cputicks "$alone")
-    h1=$(cputicks "$hosting")
+    a1=$(cputime "$alone")
+    h1=$(cputime "$hosting")
     connections "$port" >"$work/$rep/after"
     t1=$(date +%s%N)
     [[ $(wc -l <"$work/$rep/after") -eq $((watchers + 1)) ]] ||
         { echo "a peer went during the measurement:" >&2; cat "$work/$rep/hosting/errors" >&2; exit 1; }
     # Connections stay in the same order (the guest, taking the most, first; then by what they took).
-    line=$(paste "$work/$rep/before" "$work/$rep/after" | awk -v a=$((a1 - a0)) -v h=$((h1 - h0)) -v hz="$hz" \
+    line=$(paste "$work/$rep/before" "$work/$rep/after" | awk -v a=$((a1 - a0)) -v h=$((h1 - h0)) \
         -v seconds="$(echo "($t1 - $t0) / 1000000000" | bc -l)" '
         { sent += $3 - $1; if (NR == 1) taken = $4 - $2 }
         END {
-            alone = 100 * a / hz / seconds; hosting = 100 * h / hz / seconds
+            alone = 100 * a / 1e9 / seconds; hosting = 100 * h / 1e9 / seconds
             printf "%.3f %.3f %.3f %.1f %.1f", alone, hosting, hosting - alone, sent / NR / seconds, taken / seconds }')
     read -r alonecpu hostcpu extra perpeer fromguest <<<"$line"
     echo "run $rep: host alone $alonecpu % of a core, with a guest and $watchers watchers $hostcpu % (+$extra); sent $perpeer B/s to each peer, took $fromguest B/s from the guest"

@@ -3,14 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <atomic>
 #include <map>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "hosts/net/joincode.h"
 #include "hosts/net/joining.h"
 #include "hosts/net/protocol.h"
 #include "hosts/net/session.h"
+#include "hosts/net/waker.h"
 
 namespace {
 
@@ -127,6 +132,63 @@ TEST(NetJoinCode, TypedCodesAreReadAsTheHostWroteThem)
     EXPECT_TRUE(net::samecode("baba-dede-fifi-gogo", "baba-dede-fifi-gogo"));
     EXPECT_FALSE(net::samecode("baba-dede-fifi-gogo", "baba-dede-fifi-goga"));
     EXPECT_FALSE(net::samecode("baba-dede-fifi-gogo", "baba-dede-fifi-gog"));
+}
+
+bool readable(const net::Waker& waker)
+{
+    pollfd fd{waker.fd(), POLLIN, 0};
+    return ::poll(&fd, 1, 0) == 1;
+}
+
+// The game's thread takes its wakes once a pass, and sleeps on the descriptor between: a wake is
+// never lost, and none leaves the descriptor readable once taken, which would turn each sleep
+// after it into a spin.
+TEST(NetWaker, EachWakeIsTakenAndNoneLeavesTheSleepWoken)
+{
+    net::Waker waker;
+    ASSERT_GE(waker.fd(), 0);
+    EXPECT_FALSE(waker.take());
+    EXPECT_FALSE(readable(waker));
+    waker.wake();
+    waker.wake();
+    EXPECT_TRUE(readable(waker));
+    EXPECT_TRUE(waker.take());
+    EXPECT_FALSE(readable(waker));
+    EXPECT_FALSE(waker.take());
+
+    // A wake from another thread while the game takes, round after round, its flag and its byte
+    // crossing the take in every order. Once that thread has woken and the game has taken what
+    // came, each round must leave nothing to read and nothing untaken.
+    std::atomic<int> go{-1};
+    std::atomic<int> woke{-1};
+    std::thread network([&] {
+        for (int round = 0; round < 20000; ++round) {
+            while (go.load() != round) {
+                std::this_thread::yield();
+            }
+            waker.wake();
+            woke = round;
+        }
+    });
+    int lost = 0;
+    int leftreadable = 0;
+    for (int round = 0; round < 20000; ++round) {
+        bool taken = false;
+        go = round;
+        while (woke.load() != round) {
+            taken = waker.take() || taken;
+            std::this_thread::yield();
+        }
+        taken = waker.take() || taken;
+        lost += taken ? 0 : 1;
+        leftreadable += readable(waker) ? 1 : 0;
+    }
+    network.join();
+    EXPECT_EQ(lost, 0) << "rounds whose wake was never taken";
+    EXPECT_EQ(leftreadable, 0) << "rounds that left a byte behind with no wake to read it";
+    waker.wake();
+    EXPECT_TRUE(waker.take()) << "a wake after the race is taken as any other";
+    EXPECT_FALSE(readable(waker));
 }
 
 TEST(NetAddress, AddressesAndPortsAsTyped)

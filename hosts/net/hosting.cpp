@@ -10,8 +10,7 @@ namespace net {
 
 namespace {
 
-// Ticks this often, and this often while a peer is behind the stream.
-constexpr auto tickevery = std::chrono::milliseconds(100);
+// Ticks this often while a peer is behind the stream, and otherwise when the session has work.
 constexpr auto catchupevery = std::chrono::milliseconds(5);
 // Leaving, the host gives its peers this long to take the rest of the stream and the goodbye.
 constexpr auto leavepatience = std::chrono::milliseconds(3000);
@@ -26,7 +25,9 @@ Limits hostlimits()
 } // namespace
 
 // The network's events, handed to the session on the network's thread, and the stream the game
-// publishes, handed over under a lock.
+// publishes, handed over under a lock. The game wakes this thread for the stream only while the
+// guest is there to be sent it at once; otherwise it waits for the session's next turn, or for
+// whatever happens first, and no one there means no wakes at all.
 class Hosting::Bridge : public Events {
 public:
     Bridge(Exchange& exchange, const HostOptions& options)
@@ -36,49 +37,104 @@ public:
                                       }})
     {}
 
-    void opened(Link link, const std::string& from) override { session.opened(link, from, Clock::now()); }
+    void opened(Link link, const std::string& from) override
+    {
+        session.opened(link, from, Clock::now());
+        settle();
+    }
     void received(Link link, const std::string& message, bool binary) override
     {
         session.received(link, message, binary, Clock::now());
+        settle();
     }
     void closed(Link link, std::uint16_t code, const std::string& reason) override
     {
         session.closed(link, code, reason);
+        settle();
     }
     void answered(Link link) override { session.answered(link, Clock::now()); }
 
     void tick()
     {
         ++ticks;
-        const bool behind = session.tick(Clock::now());
-        network.after(behind ? catchupevery : tickevery, [this] { tick(); });
+        takepending();
+        session.tick(Clock::now());
+        settle();
     }
 
+    void leave()
+    {
+        session.leave();
+        settle();
+    }
+
+    // The game's thread.
     void publish(const std::string& bytes)
     {
         bool post = false;
         {
             std::lock_guard lock(mutex);
-            post = pending.empty();
             pending += bytes;
+            post = guestthere && !posted;
+            posted = posted || post;
         }
         if (post) {
             network.post([this] {
-                std::string bytes;
                 {
                     std::lock_guard lock(mutex);
-                    bytes.swap(pending);
+                    posted = false;
                 }
-                session.publish(bytes, Clock::now());
+                settle();
             });
         }
     }
 
     Network network;
     Session session;
-    std::mutex mutex;
-    std::string pending;
     std::atomic<std::uint64_t> ticks{0};
+
+private:
+    void takepending()
+    {
+        std::string bytes;
+        {
+            std::lock_guard lock(mutex);
+            bytes.swap(pending);
+        }
+        if (!bytes.empty()) {
+            session.publish(bytes, Clock::now());
+        }
+    }
+
+    // After anything that may change who is there or what is due. The flag goes first: stream
+    // published after it wakes this thread, and stream published before it is taken here.
+    void settle()
+    {
+        guestthere = session.hasguest();
+        takepending();
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point at = session.next(now);
+        if (at >= armed) {
+            return; // that, or something earlier, is on its way
+        }
+        armed = at;
+        const std::uint64_t timer = ++timers;
+        const auto delay = at <= now ? catchupevery : std::chrono::ceil<std::chrono::milliseconds>(at - now);
+        network.after(delay, [this, timer] {
+            if (timer == timers) {
+                armed = Clock::time_point::max();
+                tick();
+            }
+        });
+    }
+
+    std::mutex mutex;
+    std::string pending; // published, not yet handed to the session
+    bool posted = false; // a wake for it is on its way
+    std::atomic<bool> guestthere{false};
+    // The one timer that counts, and when it goes off; those armed before it do nothing.
+    Clock::time_point armed = Clock::time_point::max();
+    std::uint64_t timers = 0;
 };
 
 Hosting::Hosting(HostOptions options) : options(std::move(options))
@@ -163,7 +219,7 @@ void Hosting::finish()
         return;
     }
     started = false;
-    bridge->network.post([this] { bridge->session.leave(); });
+    bridge->network.post([this] { bridge->leave(); });
     bridge->network.shutdown(closehostleft, closemeaning(closehostleft), leavepatience);
 }
 

@@ -42,8 +42,8 @@ public:
     std::deque<char> takecommands() { return exchange.takecommands(); }
     Presence presence(bool& changed) { return exchange.presence(changed); }
     Waker& waker() { return wake; }
-    // How many times the network's thread has looked at its peers so far: a tenth of a second
-    // apart while each has all there is, more often while one is behind.
+    // How many times the network's thread has looked at its peers so far: at each turn while
+    // each has all there is, more often while one is behind, never while no one is there.
     std::uint64_t ticks() const;
     // The host leaves: each peer gets the rest of the stream, for a moment at most, and then the
     // word that the host has left; the network stops. Once; also done when the object goes.

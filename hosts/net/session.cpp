@@ -94,6 +94,9 @@ void Session::opened(Link link, const std::string& from, Clock::time_point now)
     for (const auto& [other, peer] : peers) {
         waiting += peer.state == State::waiting || peer.state == State::refused ? 1 : 0;
     }
+    if (peers.empty()) {
+        turn = now + watcherevery;
+    }
     Peer& peer = peers[link];
     peer.from = from.empty() ? "an unknown address" : from;
     peer.since = peer.heard = peer.pinged = peer.sent = now;
@@ -196,7 +199,6 @@ void Session::hello(Link link, Peer& peer, const Hello& said, Clock::time_point 
     peer.filled = now;
     wire.send(link, encode(welcome));
     peer.sent = now;
-    peer.fed = now;
     peer.behind = feed(link, peer, now);
     tell();
 }
@@ -304,6 +306,13 @@ bool Session::feed(Link link, Peer& peer, Clock::time_point now)
 
 bool Session::tick(Clock::time_point now)
 {
+    // Turns come as the timer brings them, a little early or late; a peer's ping or keepalive is
+    // due at the turn nearest its time.
+    const bool turning = now >= turn;
+    if (turning) {
+        turn = now + watcherevery;
+    }
+    const auto neartime = watcherevery / 2;
     bool behind = false;
     std::vector<Link> links;
     for (const auto& entry : peers) {
@@ -330,7 +339,7 @@ bool Session::tick(Clock::time_point now)
             }
             break;
         case State::waiting:
-            if (now - peer.since >= hellowithin) {
+            if (turning && now - peer.since >= hellowithin) {
                 refuse(link, peer, closenohello, closemeaning(closenohello),
                        "refused a connection from " + peer.from + ": no hello within " +
                            std::to_string(hellowithin.count() / 1000) + " s");
@@ -338,6 +347,13 @@ bool Session::tick(Clock::time_point now)
             break;
         case State::guest:
         case State::watcher:
+            if (!turning) {
+                if (peer.behind) {
+                    peer.behind = feed(link, peer, now);
+                    behind = peer.behind || behind;
+                }
+                break;
+            }
             if (now - peer.heard >= silence) {
                 drop(link, peer, closelost, closemeaning(closelost),
                      (peer.state == State::guest ? "lost the guest at " : "dropped the watcher at ") + peer.from +
@@ -347,17 +363,13 @@ bool Session::tick(Clock::time_point now)
                 break;
             }
             // A watcher pinged is given the stream too, so that both go in one write.
-            if (now - peer.pinged >= pingevery) {
+            if (now - peer.pinged >= pingevery - neartime) {
                 wire.ping(link);
                 peer.pinged = now;
-                peer.fed = Clock::time_point();
             }
-            if (peer.state == State::guest || peer.behind || now - peer.fed >= watcherevery) {
-                peer.behind = feed(link, peer, now);
-                peer.fed = now;
-            }
+            peer.behind = feed(link, peer, now);
             behind = peer.behind || behind;
-            if (now - peer.sent >= keepalive) {
+            if (now - peer.sent >= keepalive - neartime) {
                 wire.send(link, encodekeepalive());
                 peer.sent = now;
             }
@@ -365,6 +377,22 @@ bool Session::tick(Clock::time_point now)
         }
     }
     return behind;
+}
+
+Clock::time_point Session::next(Clock::time_point now) const
+{
+    Clock::time_point at = Clock::time_point::max();
+    for (const auto& [link, peer] : peers) {
+        if (leaving || peer.behind) {
+            return now;
+        }
+        if (peer.state != State::refused) {
+            at = std::min(at, turn);
+        } else if (peer.refusecode != 0) {
+            at = std::min(at, peer.refuseat);
+        }
+    }
+    return at;
 }
 
 void Session::leave()

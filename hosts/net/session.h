@@ -77,8 +77,10 @@ public:
     static constexpr std::size_t window = 512 * 1024;
     static constexpr std::size_t largeststreammessage = 256 * 1024;
     // Guest commands: as many at once, and as many a second after that, as a keyboard types.
-    // Watchers, who play nothing, are given what has come this often; a send to each of them
-    // costs the host far more than the bytes it carries.
+    // Watchers, who play nothing, are given what has come at each turn, this often; a send to
+    // each of them costs the host far more than the bytes it carries. Pings, keepalives and time
+    // limits wait for a turn too, so that the network's thread wakes only at turns (and for what
+    // the peers send) while anyone is connected, and not at all while no one is.
     static constexpr auto watcherevery = std::chrono::milliseconds(500);
     static constexpr double burst = 10;
     static constexpr double persecond = 30;
@@ -92,14 +94,20 @@ public:
     void answered(Link link, Clock::time_point now);
     // More of the stream: at once to the guest, if it has all before it; to watchers at their next turn.
     void publish(const std::string& bytes, Clock::time_point now);
-    // Pings, keepalives, time limits and the stream for peers that are behind. True while a peer
-    // is behind: then it wants calling again soon, not only at the next ping.
+    // The stream for peers that are behind, and at each turn (every `watcherevery`, for all peers
+    // at once) the watchers' stream, pings, keepalives and time limits. True while a peer is
+    // behind: then it wants calling again soon.
     bool tick(Clock::time_point now);
+    // When tick() next has work: `now` while a peer is behind or the host is leaving, else at a
+    // refusal's time or the next turn; never while no one is connected.
+    Clock::time_point next(Clock::time_point now) const;
     // The host leaves: from now on each peer is closed with the word that the host has left as
     // soon as it has been given the whole stream; no one joins any more.
     void leave();
     // Whether any connection is still open.
     bool anyone() const { return !peers.empty(); }
+    // Whether the guest is there, to be sent each piece of the stream as it comes.
+    bool hasguest() const { return guest != 0; }
 
     const std::string& stream() const { return history; }
 
@@ -114,7 +122,6 @@ private:
         Clock::time_point pinged;
         Clock::time_point sent; // the last message to it
         std::size_t offset = 0; // how much of the stream it has been given
-        Clock::time_point fed;  // when it was last given the stream
         bool behind = false;    // then, it could not take all there was
         // A refusal waiting for its time.
         Clock::time_point refuseat;
@@ -143,7 +150,8 @@ private:
     std::uint64_t seat = 0; // the guest's, for joining again after a lost connection
     bool guestlost = false;
     bool leaving = false;
-    std::string history; // the whole stream so far, for peers who join late
+    std::string history;    // the whole stream so far, for peers who join late
+    Clock::time_point turn; // the next one, while anyone is connected
 };
 
 // A random number for streams and seats, never 0.

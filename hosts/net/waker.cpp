@@ -48,15 +48,27 @@ void Waker::wake()
     }
 }
 
-// Emptied first: a wake that comes meanwhile leaves a byte behind, at worst one wake too many.
+// A wake writes its byte after raising its flag, so the byte of a wake taken here may still be on
+// its way: it is read at a later take(). Whenever the descriptor is readable, a wake has been taken
+// and its byte not read, or a wake is pending: either way the next take() reads it, so a sleep on
+// the descriptor never finds it readable again and again.
 bool Waker::take()
 {
+    if (unread <= 0 && !pending.load()) {
+        return false;
+    }
+    const bool woken = pending.exchange(false);
+    unread += woken && readend >= 0 ? 1 : 0;
 #ifdef __unix__
     char bytes[64];
-    while (readend >= 0 && read(readend, bytes, sizeof bytes) > 0) {
+    ssize_t got = 0;
+    while (unread > 0 && readend >= 0 && (got = read(readend, bytes, sizeof bytes)) > 0) {
+        unread -= static_cast<int>(got);
     }
+#else
+    unread = 0;
 #endif
-    return pending.exchange(false);
+    return woken;
 }
 
 } // namespace net

@@ -18,7 +18,8 @@ public:
     void wake();
     // Readable from a wake() until take(); -1 where there is no such descriptor.
     int fd() const { return readend; }
-    // The game's thread, having looked: true if there was a wake since the last take().
+    // The game's thread, having looked: true if there was a wake since the last take(). Touches
+    // the descriptor only when a wake has written to it, so it costs nothing to call every pass.
     bool take();
     // Also called at each wake, from the waking thread (to push an event into a window's queue).
     void alsocall(std::function<void()> call) { also = std::move(call); }
@@ -27,6 +28,9 @@ private:
     int readend = -1;
     int writeend = -1;
     std::atomic<bool> pending{false};
+    // Wakes taken whose byte has not been read yet (the game's thread only); below 0 when a read
+    // took the byte of a wake that was not taken yet.
+    int unread = 0;
     std::function<void()> also;
 };
 
