@@ -75,6 +75,7 @@ var Page = (function () {
         run = {task: task, ending: false, asked: 0, redraw: false, pauseasked: false, graphics: false, playing: false,
                files: null, started: Date.now(), id: null, events: []};
         pausechanged(false);
+        element.settingsbutton.disabled = !settingsallowed();
         status('run', task.kind);
         delete document.body.dataset.ended;
         delete document.body.dataset.replay;
@@ -542,17 +543,36 @@ var Page = (function () {
         }
         run.playing = on;
         status('playing', on ? 'yes' : 'no');
-        element.settingsbutton.disabled = on;
+        element.settingsbutton.disabled = !settingsallowed();
         if (on && replaysdb && run.id === null) {
             run.id = Date.now();
         }
     }
 
-    // Asked mid-game, and while joined as the guest, in the host's menus too (player 2 would be left
-    // without keys); a watcher leaves without a word.
+    // The settings are the page's own games', changed between them only: not in a replay, nor in a
+    // game joined, which plays by the host's.
+    function settingsallowed() {
+        return run !== null && !run.playing && run.task.kind === 'play';
+    }
+
+    // Whether leaving the run costs its player something: a game here mid-game, or player 2's keys
+    // in a game joined as the guest, in the host's menus too; a watcher or a replay costs nothing.
+    function leavingcosts() {
+        if (!run || run.ending) {
+            return false;
+        }
+        return run.task.kind === 'join' ? run.task.role === 'guest' : run.playing;
+    }
+
+    // What the player is asked before the run is left for `next` ('watch the replay', say).
+    function leavequestion(next) {
+        return run.task.kind === 'join'
+            ? 'Leave the game you joined to ' + next + '? Player 2 gets no keys once you have left.'
+            : 'Leave this game to ' + next + '? The game ends here.';
+    }
+
     function beforeunload(event) {
-        var joined = run && run.task.kind === 'join';
-        if (run && !run.ending && (joined ? run.task.role === 'guest' : run.playing)) {
+        if (leavingcosts()) {
             event.preventDefault();
             event.returnValue = 'Leave the game? It ends if you do.';
             return event.returnValue;
@@ -1050,7 +1070,7 @@ var Page = (function () {
     }
 
     function watchreplay(bytes, name) {
-        if (run && run.playing && !confirm('Leave this game to watch the replay? The game ends here.')) {
+        if (leavingcosts() && !confirm(leavequestion('watch the replay'))) {
             return;
         }
         keys = [];
@@ -1176,7 +1196,7 @@ var Page = (function () {
     }
 
     function joingame(task) {
-        if (run && run.playing && !confirm('Leave this game to join the other? The game ends here.')) {
+        if (leavingcosts() && !confirm(leavequestion('join the other'))) {
             return;
         }
         keys = [];

@@ -356,6 +356,20 @@ test('TUMBLIX in headless Chromium', async (t) => {
                     await until(`${who} joined`, () => leaving.evaluate(() => document.body.dataset.join === 'joined'), 15000);
                     // Chromium asks nothing of a page its player never touched.
                     await leaving.click('#picture');
+                    assert.equal(await leaving.locator('#settingsbutton').isDisabled(), true, `${who}: the host's settings`);
+                }
+                if (link && asks) {
+                    // Opening a replay asks as leaving does, and staying keeps player 2's place.
+                    const questions = [];
+                    leaving.once('dialog', (dialog) => {
+                        questions.push(dialog.type());
+                        dialog.dismiss();
+                    });
+                    await leaving.locator('#file').setInputFiles(path.join(__dirname, '..', 'replays', 'kill.replay'));
+                    await until(`the replay's question to ${who}`, () => questions.length > 0, 5000);
+                    assert.deepEqual(questions, ['confirm'], who);
+                    await new Promise((resolve) => setTimeout(resolve, 300));
+                    assert.equal(await leaving.evaluate(() => document.body.dataset.join), 'joined', `${who} stays`);
                 }
                 const asked = [];
                 leaving.on('dialog', (dialog) => {
