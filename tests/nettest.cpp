@@ -92,6 +92,44 @@ TEST(NetMessages, MalformedOnesAreNone)
     }
 }
 
+// A peer takes the host's first answer by what it holds: new to the game, it must be given the
+// stream from its start; back after a lost connection, the same stream from where it stopped.
+TEST(NetMessages, AWelcomeIsTakenOnlyToWhereThePeerStands)
+{
+    const auto welcome = [](net::Role role, std::uint64_t stream, std::uint64_t offset) {
+        net::Welcome welcome;
+        welcome.role = role;
+        welcome.stream = stream;
+        welcome.offset = offset;
+        welcome.seat = 5;
+        return net::encode(welcome);
+    };
+    using G = net::Greeting;
+    const struct {
+        const char* what;
+        std::string message;
+        std::uint64_t stream, offset; // what the peer holds
+        G::Kind kind;
+    } cases[] = {
+        {"new, from the start", welcome(net::Role::guest, 7, 0), 0, 0, G::welcomed},
+        {"back where it stopped", welcome(net::Role::guest, 7, 900), 7, 900, G::welcomed},
+        {"new, from the middle", welcome(net::Role::guest, 7, 900), 0, 0, G::notfromstart},
+        {"back, another stream", welcome(net::Role::guest, 8, 0), 7, 900, G::newgame},
+        {"back, another offset", welcome(net::Role::guest, 7, 0), 7, 900, G::newgame},
+        {"another role", welcome(net::Role::watcher, 7, 0), 0, 0, G::notawelcome},
+        {"no welcome at all", net::encodekeepalive(), 0, 0, G::notawelcome},
+    };
+    for (const auto& c : cases) {
+        const G greeting = net::greet(c.message, net::Role::guest, c.stream, c.offset);
+        EXPECT_EQ(greeting.kind, c.kind) << c.what;
+        EXPECT_EQ(greeting.why().empty(), c.kind == G::welcomed) << c.what;
+        if (c.kind == G::welcomed) {
+            EXPECT_EQ(greeting.welcome.stream, 7u) << c.what;
+            EXPECT_EQ(greeting.welcome.seat, 5u) << c.what;
+        }
+    }
+}
+
 TEST(NetJoinCode, NewCodesAreCodesAndDiffer)
 {
     std::set<std::string> seen;

@@ -126,25 +126,24 @@ public:
             return;
         }
         if (!welcomed) {
-            const std::optional<Welcome> welcome = readwelcome(message);
-            if (!welcome || welcome->role != options.role) {
-                fail(from, "the host's answer is no welcome of this version of network play");
+            Greeting greeting;
+            {
+                std::lock_guard lock(mutex);
+                greeting = greet(message, options.role, stream, offset);
+            }
+            if (greeting.kind == Greeting::notawelcome) {
+                fail(from, greeting.why());
                 return;
             }
             std::lock_guard lock(mutex);
-            if (stream != 0 && (welcome->stream != stream || welcome->offset != offset)) {
-                // Not the game this peer was in: that host's program has ended.
-                ended(true, "the host has left (a new game runs there now)");
+            if (greeting.kind != Greeting::welcomed) {
+                // A new game means that the host's program this peer was with has ended.
+                ended(greeting.kind == Greeting::newgame, greeting.why());
                 network.close(from, closenormal, "");
                 return;
             }
-            if (stream == 0 && welcome->offset != 0) {
-                ended(false, "the host's welcome does not begin the stream");
-                network.close(from, closenormal, "");
-                return;
-            }
-            stream = welcome->stream;
-            seat = welcome->seat;
+            stream = greeting.welcome.stream;
+            seat = greeting.welcome.seat;
             welcomed = true;
             if (everjoined) {
                 note = "joined the host again; the game goes on";

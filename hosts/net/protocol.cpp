@@ -149,6 +149,39 @@ std::optional<Welcome> readwelcome(std::string_view message)
     return welcome;
 }
 
+Greeting greet(std::string_view message, Role role, std::uint64_t stream, std::uint64_t offset)
+{
+    Greeting greeting;
+    const std::optional<Welcome> welcome = readwelcome(message);
+    if (!welcome || welcome->role != role) {
+        return greeting;
+    }
+    greeting.welcome = *welcome;
+    if (stream != 0 && (welcome->stream != stream || welcome->offset != offset)) {
+        greeting.kind = Greeting::newgame;
+    } else if (stream == 0 && welcome->offset != 0) {
+        greeting.kind = Greeting::notfromstart;
+    } else {
+        greeting.kind = Greeting::welcomed;
+    }
+    return greeting;
+}
+
+std::string Greeting::why() const
+{
+    switch (kind) {
+    case welcomed:
+        return "";
+    case notawelcome:
+        return "the host's answer is no welcome of this version of network play";
+    case newgame:
+        return "the host has left (a new game runs there now)";
+    case notfromstart:
+        return "the host's welcome does not begin the stream";
+    }
+    return "";
+}
+
 std::optional<char> readcommand(std::string_view message)
 {
     if (message.size() != 2 || kindof(message) != commandkind || static_cast<unsigned char>(message[1]) > 4) {

@@ -38,13 +38,13 @@ enum Close : std::uint16_t {
     closetoobig = 1009,   // a message longer than the limit
     closewrongcode = 4001,
     closewrongversion = 4002,
-    closeguesttaken = 4003,  // another guest plays player 2
+    closeguesttaken = 4003, // another guest plays player 2
     closewatchersfull = 4004,
-    closegarbage = 4005,     // a message that is none of the kinds, or malformed
-    closelost = 4006,        // no answer for too long: gone, or not reading
-    closereplaced = 4007,    // the same guest joined again on a new connection
-    closenohello = 4008,     // no hello in time
-    closebusy = 4009,        // too many connections that have not said hello
+    closegarbage = 4005,  // a message that is none of the kinds, or malformed
+    closelost = 4006,     // no answer for too long: gone, or not reading
+    closereplaced = 4007, // the same guest joined again on a new connection
+    closenohello = 4008,  // no hello in time
+    closebusy = 4009,     // too many connections that have not said hello
 };
 
 struct Hello {
@@ -79,6 +79,22 @@ std::optional<Hello> readhello(std::string_view message);
 std::optional<Welcome> readwelcome(std::string_view message);
 // A command, 0 to 4 (left, right, turn, lower, drop).
 std::optional<char> readcommand(std::string_view message);
+
+// A peer's reading of the host's first answer, by the stream and offset the peer holds (stream 0
+// for a peer new to the game).
+struct Greeting {
+    enum Kind {
+        welcomed,     // to the stream where the peer stands
+        notawelcome,  // not a welcome of this version, or not to the peer's role
+        newgame,      // to another stream: the game the peer was in is over
+        notfromstart, // a new peer not given the stream from its start
+    };
+    Kind kind = notawelcome;
+    Welcome welcome; // when welcomed
+    // What went wrong, as the peer says it; empty when welcomed.
+    std::string why() const;
+};
+Greeting greet(std::string_view message, Role role, std::uint64_t stream, std::uint64_t offset);
 
 // The kind of a message; 0 for an empty one.
 inline std::uint8_t kindof(std::string_view message)

@@ -142,26 +142,20 @@ void PageJoin::received(std::string_view message, bool binary)
         return;
     }
     if (!welcomed) {
-        const std::optional<net::Welcome> welcome = net::readwelcome(message);
-        if (!welcome || welcome->role != role) {
-            fail("the host's answer is no welcome of this version of network play");
+        const net::Greeting greeting = net::greet(message, role, stream, offset);
+        if (greeting.kind == net::Greeting::notawelcome) {
+            fail(greeting.why());
             return;
         }
-        if (stream != 0 && (welcome->stream != stream || welcome->offset != offset)) {
-            // Not the game this peer was in: that host's program has ended.
+        if (greeting.kind != net::Greeting::welcomed) {
+            // A new game means that the host's program this page was with has ended.
             pagenetclose(net::closenormal, "");
             connected = false;
-            end(true, "the host has left (a new game runs there now)");
+            end(greeting.kind == net::Greeting::newgame, greeting.why());
             return;
         }
-        if (stream == 0 && welcome->offset != 0) {
-            pagenetclose(net::closenormal, "");
-            connected = false;
-            end(false, "the host's welcome does not begin the stream");
-            return;
-        }
-        stream = welcome->stream;
-        seat = welcome->seat;
+        stream = greeting.welcome.stream;
+        seat = greeting.welcome.seat;
         welcomed = true;
         if (everjoined) {
             note = "joined the host again; the game goes on";
