@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # How much the window program costs while it waits in the main menu: CPU time over ten seconds
-# (percent of one core) and peak memory. Runs on a private Xvfb so no real screen is needed.
-#   bash bench/idle-cpu.sh build/tumblix
+# (percent of one core, every thread), the times its threads woke, and peak memory. Runs on a
+# private Xvfb so no real screen is needed. Options after the program are its own: with
+# `--host 0 --bind 127.0.0.1` it waits for a friend to join as well.
+#   bash bench/idle-cpu.sh build/tumblix [OPTION]...
 set -euo pipefail
 
-program=$(realpath "${1:?usage: $0 path/to/tumblix}")
+program=$(realpath "${1:?usage: $0 path/to/tumblix [OPTION]...}")
+shift
 settle=2
 measure=10
 
@@ -26,7 +29,7 @@ read -r -t 10 -u "$displayfd" number || { echo "Xvfb did not start" >&2; cat "$w
 exec {displayfd}<&-
 
 mkdir "$work/run"
-(cd "$work/run" && DISPLAY=":$number" exec "$program" --here) 2>"$work/stderr" &
+(cd "$work/run" && DISPLAY=":$number" exec "$program" --here "$@") >"$work/stdout" 2>"$work/stderr" &
 game_pid=$!
 sleep "$settle"
 if ! kill -0 "$game_pid" 2>/dev/null; then
@@ -35,18 +38,19 @@ if ! kill -0 "$game_pid" 2>/dev/null; then
     exit 1
 fi
 
-cputicks() {
-    # utime and stime, fields 14 and 15 of /proc/PID/stat (the name in field 2 has no spaces here)
-    awk '{ print $14 + $15 }' "/proc/$game_pid/stat"
-}
-before=$(cputicks)
+# The scheduler's counts, summed over the threads: processor time in nanoseconds, and the times
+# a thread went to sleep and was woken.
+cputime() { cat /proc/"$game_pid"/task/*/schedstat | awk '{ t += $1 } END { printf "%d\n", t }'; }
+wakes() { cat /proc/"$game_pid"/task/*/status | awk '/^voluntary_ctxt_switches:/ { n += $2 } END { print n }'; }
+before=$(cputime)
+wakesbefore=$(wakes)
 sleep "$measure"
-after=$(cputicks)
+after=$(cputime)
+wakesafter=$(wakes)
 peak_kib=$(awk '/^VmHWM:/ { print $2 }' "/proc/$game_pid/status")
-hz=$(getconf CLK_TCK)
 
-awk -v ticks=$((after - before)) -v hz="$hz" -v seconds="$measure" -v kib="$peak_kib" 'BEGIN {
-    printf "idle CPU in the main menu: %.2f %% of one core (%d ticks over %d s)\n", 100 * ticks / hz / seconds, ticks, seconds
+awk -v ns=$((after - before)) -v woke=$((wakesafter - wakesbefore)) -v seconds="$measure" -v kib="$peak_kib" 'BEGIN {
+    printf "idle CPU in the main menu: %.3f %% of one core over %d s, %.1f wakes a second\n", 100 * ns / 1e9 / seconds, seconds, woke / seconds
     printf "peak memory (VmHWM): %.1f MiB\n", kib / 1024
 }'
 
