@@ -977,10 +977,11 @@ test('the server sends validators, answers 304 and compresses', async (t) => {
     assert.ok(Buffer.from(await first.arrayBuffer()).equals(whole)); // fetch has undone the compression
     const again = await fetch(base + 'tumblix.wasm', {headers: {'If-None-Match': etag}});
     assert.equal(again.status, 304);
-    const since = await fetch(base, {headers: {'If-Modified-Since': first.headers.get('last-modified'), 'Accept-Encoding': 'gzip'}});
-    assert.equal(since.status, 304);
     const gzipped = await fetch(base, {headers: {'Accept-Encoding': 'gzip'}});
     assert.equal(gzipped.headers.get('content-encoding'), 'gzip');
+    // The page's own time: the build writes it after the module, seconds later on a slow machine.
+    const since = await fetch(base, {headers: {'If-Modified-Since': gzipped.headers.get('last-modified'), 'Accept-Encoding': 'gzip'}});
+    assert.equal(since.status, 304);
     assert.equal((await fetch(base + '../../etc/passwd')).status, 404);
     assert.equal((await fetch(base + 'nothing.js')).status, 404);
 });
