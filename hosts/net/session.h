@@ -104,8 +104,6 @@ public:
     // The host leaves: from now on each peer is closed with the word that the host has left as
     // soon as it has been given the whole stream; no one joins any more.
     void leave();
-    // Whether any connection is still open.
-    bool anyone() const { return !peers.empty(); }
     // Whether the guest is there, to be sent each piece of the stream as it comes.
     bool hasguest() const { return guest != 0; }
 
